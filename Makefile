@@ -1,0 +1,33 @@
+# Two commands on a fresh Debian 12 machine: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: deps run test bench smoke clean format
+
+deps:
+	bash scripts/install-deps.sh
+
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	./build/release/almacenario
+
+smoke: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen ./build/release/almacenario --smoke-test
+
+test: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	@for b in build/release/bench/almacenario_bench_*; do echo "== $$b"; $$b; done
+
+format:
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace almacenario {
+
+using Id = std::int64_t;
+
+struct Category {
+    Id id = 0;
+    QString name;
+    QString description;
+    bool active = true;
+    QString created_at;
+    QString updated_at;
+    std::optional<Id> parent_id;
+    QString path;  // names from the top category down, joined by " > "
+};
+
+struct Unit {
+    Id id = 0;
+    QString name;
+    QString symbol;
+    bool allow_decimals = false;
+    bool active = true;
+    QString created_at;
+    QString updated_at;
+};
+
+struct Location {
+    Id id = 0;
+    std::optional<Id> parent_id;
+    std::optional<QString> code;
+    QString name;
+    QString location_type;
+    QString description;
+    bool active = true;
+    QString created_at;
+    QString updated_at;
+    QString path;  // names from the root down, joined by " > "
+    int sort_order = 0;
+};
+
+struct Material {
+    Id id = 0;
+    QString sku;
+    QString name;
+    QString description;
+    std::optional<Id> category_id;
+    std::optional<QString> category_name;  // full category path
+    Id unit_id = 0;
+    QString unit_name;
+    QString unit_symbol;
+    bool unit_allow_decimals = false;
+    std::optional<Id> location_id;
+    std::optional<QString> location_path;
+    QString brand;
+    QString manufacturer_reference;
+    std::optional<QString> barcode;
+    QString notes;
+    bool has_photo = false;
+    double minimum_stock = 0.0;
+    bool active = true;
+    double stock = 0.0;
+    QString stock_status;  // derived from stock and minimum_stock by the store that builds the record
+    QString created_at;
+    QString updated_at;
+};
+
+struct Movement {
+    Id id = 0;
+    Id material_id = 0;
+    QString material_sku;
+    QString material_name;
+    QString movement_type;  // "entrada", "salida" or "ajuste"
+    double delta = 0.0;
+    double resulting_stock = 0.0;
+    QString reference;
+    QString notes;
+    QString created_at;
+    std::optional<Id> location_id;
+    std::optional<QString> location_path;
+};
+
+struct DashboardSummary {
+    std::int64_t active_materials = 0;
+    std::int64_t low_stock_materials = 0;
+    std::int64_t out_of_stock_materials = 0;
+};
+
+inline const QString MOVEMENT_ENTRY = QStringLiteral("entrada");
+inline const QString MOVEMENT_EXIT = QStringLiteral("salida");
+inline const QString MOVEMENT_ADJUSTMENT = QStringLiteral("ajuste");
+
+inline const QString PATH_SEPARATOR = QStringLiteral(" > ");
+
+}  // namespace almacenario

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "domain/records.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace almacenario {
+
+// ---- argument records: complete values, so an update can never drop a field by omission ----
+
+struct CategoryFields {
+    QString name;
+    QString description;
+    std::optional<Id> parent_id;
+};
+
+struct CategoryUpdate {
+    QString name;
+    QString description;
+    bool active = true;
+    std::optional<Id> parent_id;
+};
+
+struct UnitFields {
+    QString name;
+    QString symbol;
+    bool allow_decimals = false;
+};
+
+struct UnitUpdate {
+    QString name;
+    QString symbol;
+    bool allow_decimals = false;
+    bool active = true;
+};
+
+struct LocationFields {
+    std::optional<Id> parent_id;
+    std::optional<QString> code;
+    QString name;
+    QString location_type;
+    QString description;
+};
+
+struct LocationUpdate {
+    std::optional<Id> parent_id;
+    std::optional<QString> code;
+    QString name;
+    QString location_type;
+    QString description;
+    bool active = true;
+};
+
+struct MaterialQuery {
+    QString search;
+    std::optional<Id> category_id;
+    std::optional<Id> location_id;
+    bool include_inactive = false;
+};
+
+struct MaterialFields {
+    QString sku;
+    QString name;
+    QString description;
+    std::optional<Id> category_id;
+    Id unit_id = 0;
+    std::optional<Id> location_id;
+    QString brand;
+    QString manufacturer_reference;
+    std::optional<QString> barcode;
+    QString notes;
+    double minimum_stock = 0.0;
+};
+
+struct MaterialUpdate {
+    MaterialFields fields;
+    bool active = true;
+};
+
+struct NewMovement {
+    Id material_id = 0;
+    QString movement_type;
+    double delta = 0.0;
+    QString reference;
+    QString notes;
+    std::optional<Id> location_id;
+};
+
+// ---- store contracts; every operation on a missing row fails with NotFoundError ----
+
+class CatalogRepository {
+public:
+    virtual ~CatalogRepository() = default;
+
+    virtual std::vector<Category> list_categories(bool include_inactive) = 0;
+    virtual Category get_category(Id category_id) = 0;
+    virtual Category create_category(const CategoryFields& fields) = 0;
+    virtual Category update_category(Id category_id, const CategoryUpdate& update) = 0;
+    virtual void delete_category(Id category_id) = 0;
+
+    virtual std::vector<Unit> list_units(bool include_inactive) = 0;
+    virtual Unit get_unit(Id unit_id) = 0;
+    virtual Unit create_unit(const UnitFields& fields) = 0;
+    virtual Unit update_unit(Id unit_id, const UnitUpdate& update) = 0;
+    virtual bool unit_has_fractional_stock(Id unit_id) = 0;
+    virtual void delete_unit(Id unit_id) = 0;
+};
+
+class LocationRepository {
+public:
+    virtual ~LocationRepository() = default;
+
+    virtual std::vector<Location> list_locations(bool include_inactive) = 0;
+    virtual Location get_location(Id location_id) = 0;
+    virtual Location create_location(const LocationFields& fields) = 0;
+    virtual Location update_location(Id location_id, const LocationUpdate& update) = 0;
+    virtual Location move_location(Id location_id, std::optional<Id> parent_id, int position) = 0;
+    virtual Location duplicate_location_subtree(Id location_id) = 0;
+    virtual bool delete_location(Id location_id) = 0;
+};
+
+class MaterialRepository {
+public:
+    virtual ~MaterialRepository() = default;
+
+    virtual std::vector<Material> list_materials(const MaterialQuery& query) = 0;
+    virtual Material get_material(Id material_id) = 0;
+    virtual Material create_material(const MaterialFields& fields) = 0;
+    virtual Material update_material(Id material_id, const MaterialUpdate& update) = 0;
+    virtual void delete_material(Id material_id) = 0;
+    virtual QString suggest_next_sku() = 0;
+    virtual DashboardSummary get_dashboard_summary() = 0;
+};
+
+class StockRepository {
+public:
+    virtual ~StockRepository() = default;
+
+    virtual Movement add_movement(const NewMovement& movement) = 0;
+    // Newest first; no material id means the whole ledger.
+    virtual std::vector<Movement> list_movements(std::optional<Id> material_id, int limit) = 0;
+};
+
+}  // namespace almacenario
