@@ -19,3 +19,21 @@ struct BenchDatabase {
 };
 
 }  // namespace almacenario::bench
+
+#include <string>
+#include <vector>
+
+namespace almacenario::bench {
+
+// A ratio printed after the run: real time of `numerator` over real time of `denominator`
+// (benchmark names as Google Benchmark reports them).
+struct Ratio {
+    std::string label;
+    std::string numerator;
+    std::string denominator;
+};
+
+// Runs the registered benchmarks with the console reporter, then prints each ratio.
+int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios);
+
+}  // namespace almacenario::bench

@@ -50,4 +50,9 @@ BENCHMARK(BM_MovementInsert_RawPersistentConnection)->Unit(benchmark::kMicroseco
 }  // namespace
 }  // namespace almacenario::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return almacenario::bench::run_with_ratios(
+        argc, argv,
+        {{"Database::write over persistent raw connection", "BM_MovementInsert_DatabaseWrite",
+          "BM_MovementInsert_RawPersistentConnection"}});
+}

@@ -19,6 +19,8 @@ struct PathCase {
     QString expected_root;  // "@exe" stands for the executable folder
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.label; }
+
 class AppPathsTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(AppPathsTest, RootFollowsTheRules) {

@@ -11,6 +11,8 @@ struct StatusCase {
     const char* expected;
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.stock << " / " << c.minimum; }
+
 class StockStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(StockStatusTest, FirstMatchingRuleWins) {

@@ -32,6 +32,8 @@ struct RuleCase {
     const char* expected;  // substring of SQLite's message; empty = must succeed
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.label; }
+
 class SchemaRules : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(SchemaRules, RefusesWithItsWord) {
