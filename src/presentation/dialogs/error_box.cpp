@@ -1,0 +1,31 @@
+#include "presentation/dialogs/error_box.h"
+
+#include "domain/errors.h"
+
+#include <QMessageBox>
+
+namespace almacenario {
+
+QString error_box_text(const std::exception& error) {
+    if (const auto* business = dynamic_cast<const InventoryError*>(&error)) {
+        return business->message();
+    }
+    return QStringLiteral("Se ha producido un error inesperado.\n\n") + QString::fromUtf8(error.what());
+}
+
+void show_error(QWidget* parent, const std::exception& error) {
+    QMessageBox::critical(parent, QStringLiteral("Almacenario"), error_box_text(error));
+}
+
+void show_unknown_error(QWidget* parent) {
+    QMessageBox::critical(parent, QStringLiteral("Almacenario"), QStringLiteral("Se ha producido un error inesperado."));
+}
+
+bool confirm_structural_delete(QWidget* parent, const QString& label, const QString& details) {
+    // Composed by concatenation so that "%1" or "{}" inside a name is shown as typed.
+    const QString text = QStringLiteral("¿Eliminar ") + label + QStringLiteral("?\n\n") + details;
+    return QMessageBox::question(parent, QStringLiteral("Almacenario"), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+}  // namespace almacenario

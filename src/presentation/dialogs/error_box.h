@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+class QWidget;
+
+namespace almacenario {
+
+// The text the error box shows: a business error's own message, otherwise the generic prefix
+// followed by a blank line and the error's text.
+QString error_box_text(const std::exception& error);
+
+// Modal critical box titled "Almacenario" over `parent`; returns when it is closed.
+void show_error(QWidget* parent, const std::exception& error);
+// For failures that are not std::exception (catch (...)).
+void show_unknown_error(QWidget* parent);
+
+// Asked before any record is deleted: "¿Eliminar {label}?\n\n{details}", No by default.
+// True only for Yes.
+bool confirm_structural_delete(QWidget* parent, const QString& label, const QString& details);
+
+}  // namespace almacenario
