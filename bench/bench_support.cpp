@@ -52,3 +52,18 @@ int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios) {
 }
 
 }  // namespace almacenario::bench
+
+#include <chrono>
+
+namespace almacenario::bench {
+
+EmptyBenchDatabase::EmptyBenchDatabase()
+    : database(initialize_database(folder.filePath(QStringLiteral("data/almacenario.db")))) {}
+
+double seconds_to_run(const std::function<void()>& body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace almacenario::bench

@@ -37,3 +37,20 @@ struct Ratio {
 int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios);
 
 }  // namespace almacenario::bench
+
+#include <functional>
+
+namespace almacenario::bench {
+
+// An empty migrated database in a temporary folder, for benchmarks that fill their own data.
+struct EmptyBenchDatabase {
+    EmptyBenchDatabase();
+
+    QTemporaryDir folder;
+    std::shared_ptr<Database> database;
+};
+
+// Wall-clock seconds that `body` takes; for reporting how long fixture data took to build.
+double seconds_to_run(const std::function<void()>& body);
+
+}  // namespace almacenario::bench

@@ -9,83 +9,84 @@
 namespace almacenario {
 
 // ---- argument records: complete values, so an update can never drop a field by omission ----
+// Every member has a default initializer, so callers may fill them with designated initializers.
 
 struct CategoryFields {
-    QString name;
-    QString description;
-    std::optional<Id> parent_id;
+    QString name{};
+    QString description{};
+    std::optional<Id> parent_id{};
 };
 
 struct CategoryUpdate {
-    QString name;
-    QString description;
+    QString name{};
+    QString description{};
     bool active = true;
-    std::optional<Id> parent_id;
+    std::optional<Id> parent_id{};
 };
 
 struct UnitFields {
-    QString name;
-    QString symbol;
+    QString name{};
+    QString symbol{};
     bool allow_decimals = false;
 };
 
 struct UnitUpdate {
-    QString name;
-    QString symbol;
+    QString name{};
+    QString symbol{};
     bool allow_decimals = false;
     bool active = true;
 };
 
 struct LocationFields {
-    std::optional<Id> parent_id;
-    std::optional<QString> code;
-    QString name;
-    QString location_type;
-    QString description;
+    std::optional<Id> parent_id{};
+    std::optional<QString> code{};
+    QString name{};
+    QString location_type{};
+    QString description{};
 };
 
 struct LocationUpdate {
-    std::optional<Id> parent_id;
-    std::optional<QString> code;
-    QString name;
-    QString location_type;
-    QString description;
+    std::optional<Id> parent_id{};
+    std::optional<QString> code{};
+    QString name{};
+    QString location_type{};
+    QString description{};
     bool active = true;
 };
 
 struct MaterialQuery {
-    QString search;
-    std::optional<Id> category_id;
-    std::optional<Id> location_id;
+    QString search{};
+    std::optional<Id> category_id{};
+    std::optional<Id> location_id{};
     bool include_inactive = false;
 };
 
 struct MaterialFields {
-    QString sku;
-    QString name;
-    QString description;
-    std::optional<Id> category_id;
+    QString sku{};
+    QString name{};
+    QString description{};
+    std::optional<Id> category_id{};
     Id unit_id = 0;
-    std::optional<Id> location_id;
-    QString brand;
-    QString manufacturer_reference;
-    std::optional<QString> barcode;
-    QString notes;
+    std::optional<Id> location_id{};
+    QString brand{};
+    QString manufacturer_reference{};
+    std::optional<QString> barcode{};
+    QString notes{};
     double minimum_stock = 0.0;
 };
 
 struct MaterialUpdate {
-    MaterialFields fields;
+    MaterialFields fields{};
     bool active = true;
 };
 
 struct NewMovement {
     Id material_id = 0;
-    QString movement_type;
+    QString movement_type{};
     double delta = 0.0;
-    QString reference;
-    QString notes;
-    std::optional<Id> location_id;
+    QString reference{};
+    QString notes{};
+    std::optional<Id> location_id{};
 };
 
 // ---- store contracts; every operation on a missing row fails with NotFoundError ----

@@ -3,6 +3,7 @@
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -48,14 +49,11 @@ TEST(Database, WriteCommitsAndRollsBackWithTheSameFailure) {
 TEST(Database, WriteTakesTheWriteLockAtOnce) {
     testing::TempDatabase temp;
     temp.db().write([&](Connection&) {
-        Connection other(temp.path(), Connection::OpenMode::ExistingFile);
-        other.execute_script(QStringLiteral("PRAGMA busy_timeout = 0"));
-        try {
-            other.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
-            ADD_FAILURE() << "a second writer got the lock";
-        } catch (const SqliteError& error) {
-            EXPECT_EQ(error.primary_code(), 5);  // SQLITE_BUSY
-        }
+        // A writer outside this process's shared cache, as a second running copy would be.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(temp.path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
+        sqlite3_close(other);
     });
 }
 

@@ -140,7 +140,7 @@ std::optional<QString> Statement::optional_text(int column) const {
 // ---- Connection ----
 
 Connection::Connection(const QString& path, OpenMode mode) {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_SHAREDCACHE;
     if (mode == OpenMode::CreateIfMissing) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         flags |= SQLITE_OPEN_CREATE;

@@ -13,9 +13,14 @@ namespace almacenario {
 // The one database file of the program. Every operation opens its own connection and closes it
 // before returning; reads go through `read`, every write through `write` (BEGIN IMMEDIATE).
 //
-// While the object lives it also holds one idle "anchor" connection that never runs a statement
-// after opening. Without it, closing the last connection checkpoints and deletes the WAL and the
-// next open rebuilds it, which makes a connection per operation about ten times slower.
+// Two things keep a connection per operation cheap:
+// - While the object lives it holds one idle "anchor" connection. Without it, closing the last
+//   connection checkpoints and deletes the WAL and the next open rebuilds it.
+// - Connections open in SQLite's shared-cache mode, so the parsed schema (about 100 tables,
+//   indexes and triggers, roughly 0.45 ms to parse) is kept by the anchor and reused by every new
+//   connection instead of being parsed again by each one. Connections of this process are used
+//   one at a time, so the table-level locking of shared cache never makes one wait for another;
+//   other processes still see ordinary WAL locking.
 class Database {
 public:
     explicit Database(QString path);

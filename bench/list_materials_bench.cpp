@@ -1,0 +1,248 @@
+// list_materials over 100,000 articles (category tree of ~100, location tree of 200, tags, supplier
+// links, some photos), without and with a search text, each next to a hand-written SELECT of the
+// same columns on one persistent raw SQLite connection, measured in the same run.
+#include "bench_support.h"
+
+#include "infrastructure/sqlite/sqlite_material_repository.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+namespace almacenario::bench {
+namespace {
+
+constexpr int ARTICLES = 100000;
+const char* const SEARCH_TEXT = "tornillo";
+
+const char* const WORDS[] = {"Tornillo", "Tuerca", "Arandela", "Cable", "Brida",   "Taco",    "Clavo",
+                             "Bisagra",  "Cinta",  "Guante",   "Broca", "Disco",   "Lija",    "Pintura",
+                             "Silicona", "Tubo",   "Codo",     "Racor", "Fusible", "Enchufe", "Bombilla"};
+const char* const SIZES[] = {"M3", "M4", "M5", "M6", "M8", "10 mm", "20 mm", "1/2\"", "3/4\"", "2,5 m"};
+const char* const BRANDS[] = {"Kestrova", "Fixalia", "Tornimax", "Ibérica", "Nordtool", ""};
+
+struct Catalogue {
+    EmptyBenchDatabase fixture;
+
+    Catalogue() {
+        const double seconds = seconds_to_run([&] {
+            fill();
+            // As the program's database is between sessions: the bulk write checkpointed into the file.
+            fixture.database->read(
+                [](Connection& c) { c.execute_script(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+        });
+        std::fprintf(stderr, "catalogue of %d articles built in %.1f s\n", ARTICLES, seconds);
+    }
+
+    void fill() {
+        std::mt19937 random(20240611);
+        fixture.database->write([&](Connection& c) {
+            // Categories: 5 families > 4 groups > 4 kinds (105); locations: 4 warehouses > 7 shelves > 6
+            // levels.
+            std::vector<Id> leaf_categories;
+            Statement category =
+                c.prepare(QStringLiteral("INSERT INTO categories (name, parent_id) VALUES (?, ?)"));
+            for (int f = 0; f < 5; ++f) {
+                category.reset();
+                category.bind_all(QStringLiteral("Familia %1").arg(f), nullptr).run();
+                const Id family = c.last_insert_id();
+                for (int g = 0; g < 4; ++g) {
+                    category.reset();
+                    category.bind_all(QStringLiteral("Grupo %1.%2").arg(f).arg(g), family).run();
+                    const Id group = c.last_insert_id();
+                    for (int k = 0; k < 4; ++k) {
+                        category.reset();
+                        category.bind_all(QStringLiteral("Tipo %1.%2.%3").arg(f).arg(g).arg(k), group).run();
+                        leaf_categories.push_back(c.last_insert_id());
+                    }
+                }
+            }
+            std::vector<Id> levels;
+            Statement location =
+                c.prepare(QStringLiteral("INSERT INTO locations (name, parent_id) VALUES (?, ?)"));
+            for (int w = 0; w < 4; ++w) {
+                location.reset();
+                location.bind_all(QStringLiteral("Almacén %1").arg(w), nullptr).run();
+                const Id warehouse = c.last_insert_id();
+                for (int s = 0; s < 7; ++s) {
+                    location.reset();
+                    location.bind_all(QStringLiteral("Estante %1").arg(s), warehouse).run();
+                    const Id shelf = c.last_insert_id();
+                    for (int l = 0; l < 6; ++l) {
+                        location.reset();
+                        location.bind_all(QStringLiteral("Nivel %1").arg(l), shelf).run();
+                        levels.push_back(c.last_insert_id());
+                    }
+                }
+            }
+            c.execute_script(
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)"
+                               " INSERT INTO tags (name) SELECT printf('etiqueta %d', i) FROM n;"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+                               " INSERT INTO suppliers (name) SELECT printf('Proveedor %d', i) FROM n;"));
+
+            Statement material = c.prepare(QStringLiteral(
+                "INSERT INTO materials (sku, name, description, category_id, unit_id, location_id, brand,"
+                " manufacturer_reference, barcode, notes, minimum_stock) VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, "
+                "?, ?)"));
+            for (int i = 1; i <= ARTICLES; ++i) {
+                const QString word = QString::fromUtf8(WORDS[random() % std::size(WORDS)]);
+                const QString size = QString::fromUtf8(SIZES[random() % std::size(SIZES)]);
+                material.reset();
+                material.bind_all(QStringLiteral("MAT-%1").arg(i, 6, 10, QLatin1Char('0')),
+                                  QStringLiteral("%1 %2 serie %3").arg(word, size).arg(random() % 1000),
+                                  QStringLiteral("%1 de uso general, acabado %2").arg(word).arg(random() % 7),
+                                  random() % 10 == 0 ? std::optional<Id>() : leaf_categories[random() % 80],
+                                  random() % 10 == 0 ? std::optional<Id>() : levels[random() % levels.size()],
+                                  QString::fromUtf8(BRANDS[random() % std::size(BRANDS)]),
+                                  QStringLiteral("REF-%1").arg(random() % 100000),
+                                  random() % 5 == 0 ? std::optional<QString>()
+                                                    : std::optional<QString>(QStringLiteral("84%1").arg(
+                                                          i, 11, 10, QLatin1Char('0'))),
+                                  random() % 4 == 0 ? QStringLiteral("revisar en inventario") : QString(),
+                                  static_cast<double>(random() % 20));
+                material.run();
+            }
+            c.execute_script(QStringLiteral(
+                "INSERT INTO material_tags (material_id, tag_id) SELECT id, 1 + id % 50 FROM materials;"
+                "INSERT INTO material_tags (material_id, tag_id) SELECT id, 1 + (id * 7) % 50 FROM materials"
+                " WHERE id % 3 = 0 AND (id * 7) % 50 <> id % 50;"
+                "INSERT INTO material_suppliers (material_id, supplier_id, supplier_reference, preferred)"
+                " SELECT id, 1 + id % 40, printf('P%d-%d', id % 40, id), 1 FROM materials;"
+                "INSERT INTO material_photos (material_id, mime_type, image_data)"
+                " SELECT id, 'image/png', randomblob(2000) FROM materials WHERE id % 20 = 0;"
+                // Stock through the movement triggers, at the usual location when there is one.
+                "INSERT INTO movements (material_id, movement_type, delta, location_id)"
+                " SELECT id, 'entrada', 1 + id % 37, location_id FROM materials WHERE id % 9 <> 0;"));
+        });
+    }
+};
+
+Catalogue& catalogue() {
+    static Catalogue instance;
+    return instance;
+}
+
+// The straightforward hand-written query: paths from the roots, correlated tag/supplier lookups.
+const char* const RAW_SELECT =
+    "WITH RECURSIVE"
+    " cat(id, path) AS (SELECT id, name FROM categories WHERE parent_id IS NULL"
+    "   UNION ALL SELECT c.id, cat.path || ' > ' || c.name FROM categories c JOIN cat ON c.parent_id = "
+    "cat.id),"
+    " loc(id, path) AS (SELECT id, name FROM locations WHERE parent_id IS NULL"
+    "   UNION ALL SELECT l.id, loc.path || ' > ' || l.name FROM locations l JOIN loc ON l.parent_id = loc.id)"
+    " SELECT m.id, m.sku, m.name, m.description, m.category_id, cat.path, m.unit_id, u.name, u.symbol,"
+    " u.allow_decimals, m.location_id, loc.path, m.brand, m.manufacturer_reference, m.barcode, m.notes,"
+    " EXISTS (SELECT 1 FROM material_photos p WHERE p.material_id = m.id), m.minimum_stock, m.active,"
+    " COALESCE(b.quantity, 0), m.created_at, m.updated_at"
+    " FROM materials m JOIN units u ON u.id = m.unit_id LEFT JOIN stock_balances b ON b.material_id = m.id"
+    " LEFT JOIN cat ON cat.id = m.category_id LEFT JOIN loc ON loc.id = m.location_id"
+    " WHERE m.active = 1 %s %s";
+
+const char* const RAW_ORDER = "ORDER BY m.name COLLATE NOCASE, m.sku COLLATE NOCASE";
+
+const char* const RAW_SEARCH =
+    "AND (m.sku LIKE ?1 OR m.name LIKE ?1 OR m.description LIKE ?1 OR m.brand LIKE ?1"
+    " OR m.manufacturer_reference LIKE ?1 OR COALESCE(m.barcode, '') LIKE ?1 OR m.notes LIKE ?1"
+    " OR cat.path LIKE ?1 OR loc.path LIKE ?1"
+    " OR EXISTS (SELECT 1 FROM material_tags mt JOIN tags t ON t.id = mt.tag_id"
+    "            WHERE mt.material_id = m.id AND t.name LIKE ?1)"
+    " OR EXISTS (SELECT 1 FROM material_suppliers ms JOIN suppliers s ON s.id = ms.supplier_id"
+    "            WHERE ms.material_id = m.id AND (s.name LIKE ?1 OR ms.supplier_reference LIKE ?1)))";
+
+void run_store(benchmark::State& state, const QString& search) {
+    SQLiteMaterialRepository repository(catalogue().fixture.database);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const std::vector<Material> materials = repository.list_materials({.search = search});
+        rows = materials.size();
+        benchmark::DoNotOptimize(materials.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// Steps the rows and touches every column, without building records.
+void run_raw(benchmark::State& state, bool search, bool ordered = true) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(catalogue().fixture.database->path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+                    nullptr);
+    char sql[4096];
+    std::snprintf(sql, sizeof sql, RAW_SELECT, search ? RAW_SEARCH : "", ordered ? RAW_ORDER : "");
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+    }
+    const std::string pattern = std::string("%") + SEARCH_TEXT + "%";
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        if (search) {
+            sqlite3_bind_text(stmt, 1, pattern.c_str(), -1, SQLITE_STATIC);
+        }
+        rows = 0;
+        std::size_t bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int column = 0; column < 22; ++column) {
+                switch (sqlite3_column_type(stmt, column)) {
+                    case SQLITE_TEXT:
+                        bytes += reinterpret_cast<std::uintptr_t>(sqlite3_column_text(stmt, column)) & 1;
+                        bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+                        break;
+                    case SQLITE_INTEGER:
+                        bytes += static_cast<std::size_t>(sqlite3_column_int64(stmt, column));
+                        break;
+                    case SQLITE_FLOAT:
+                        bytes += static_cast<std::size_t>(sqlite3_column_double(stmt, column));
+                        break;
+                    default:
+                        break;
+                }
+            }
+            ++rows;
+        }
+        sqlite3_reset(stmt);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_ListMaterials_Store_All(benchmark::State& state) {
+    run_store(state, {});
+}
+void BM_ListMaterials_RawSql_All(benchmark::State& state) {
+    run_raw(state, false);
+}
+// The same SELECT without ORDER BY: what SQLite alone needs to hand over the rows.
+void BM_ListMaterials_RawSql_All_Unordered(benchmark::State& state) {
+    run_raw(state, false, false);
+}
+void BM_ListMaterials_Store_Search(benchmark::State& state) {
+    run_store(state, QString::fromUtf8(SEARCH_TEXT));
+}
+void BM_ListMaterials_RawSql_Search(benchmark::State& state) {
+    run_raw(state, true);
+}
+
+BENCHMARK(BM_ListMaterials_Store_All)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListMaterials_RawSql_All)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListMaterials_RawSql_All_Unordered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListMaterials_Store_Search)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListMaterials_RawSql_Search)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace almacenario::bench
+
+int main(int argc, char** argv) {
+    return almacenario::bench::run_with_ratios(
+        argc, argv,
+        {{"list_materials / raw SELECT, 100,000 articles", "BM_ListMaterials_Store_All",
+          "BM_ListMaterials_RawSql_All"},
+         {"list_materials / raw SELECT without ORDER BY (SQLite alone)", "BM_ListMaterials_Store_All",
+          "BM_ListMaterials_RawSql_All_Unordered"},
+         {"list_materials / raw SELECT, search text", "BM_ListMaterials_Store_Search",
+          "BM_ListMaterials_RawSql_Search"}});
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "application/auth/auth_api.h"
+#include "application/auth/auth_gateway.h"
+#include "application/auth/password_hasher.h"
+
+#include <memory>
+
+namespace almacenario {
+
+struct AuthServiceOptions {
+    // Iterations for new password hashes (at least PasswordHasher::MIN_ITERATIONS).
+    int hash_iterations = PasswordHasher::ITERATIONS;
+    // Initial password of the bootstrap administrator; empty means bootstrap_admin_password().
+    QString bootstrap_password{};
+};
+
+class AuthService final : public AuthApi {
+public:
+    explicit AuthService(std::shared_ptr<AuthGateway> gateway, AuthServiceOptions options = {});
+
+    void ensure_defaults() override;
+    AuthSession authenticate(const QString& username, const QString& password) override;
+    AuthSession system_session(SystemSessionPurpose purpose) const override;
+    void require(const AuthSession& session, const QString& permission) const override;
+    User current_user(const AuthSession& session) override;
+
+    std::vector<Role> list_roles(const AuthSession& actor) override;
+    std::vector<User> list_users(const AuthSession& actor) override;
+    User create_user(const AuthSession& actor, const NewUser& user) override;
+    User update_user(const AuthSession& actor, Id user_id, const UserUpdate& update) override;
+    void delete_user(const AuthSession& actor, Id user_id) override;
+
+    void change_password(Id user_id, const QString& current_password, const QString& new_password) override;
+
+private:
+    std::shared_ptr<AuthGateway> gateway_;
+    PasswordHasher hasher_;
+    QString bootstrap_password_;
+};
+
+}  // namespace almacenario

@@ -1,0 +1,34 @@
+#include "application/authorization/authorized_services.h"
+
+#include "app/application_services.h"
+#include "application/auth/auth_api.h"
+#include "application/authorization/authorized_catalog_service.h"
+#include "application/authorization/authorized_inventory_service.h"
+
+#include <stdexcept>
+
+namespace almacenario {
+
+AuthorizedServices authorize_services(const ApplicationServices& services, const AuthSession& session) {
+    if (session.must_change_password) {
+        throw PermissionDeniedError(
+            QStringLiteral("Debes cambiar la contraseña inicial antes de continuar."));
+    }
+    // Services without a proxy yet must not reach the user interface unchecked.
+    if (services.maintenance || services.assets || services.importing || services.commercial ||
+        services.operations || services.reports) {
+        throw std::logic_error("authorize_services: a service has no permission-checking proxy");
+    }
+
+    AuthorizedServices authorized;
+    if (services.catalog) {
+        authorized.catalog = std::make_shared<AuthorizedCatalogService>(services.catalog, session);
+    }
+    if (services.inventory) {
+        authorized.inventory = std::make_shared<AuthorizedInventoryService>(services.inventory, session);
+    }
+    authorized.auth = services.auth;
+    return authorized;
+}
+
+}  // namespace almacenario

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "application/inventory/inventory_api.h"
+
+#include <memory>
+
+namespace almacenario {
+
+// Checks inputs and references before calling the article and stock stores, and decides which
+// movement (type, sign, location) represents each user action. Nothing is written when a check fails.
+class InventoryService : public InventoryApi {
+public:
+    InventoryService(std::shared_ptr<CatalogRepository> catalog,
+                     std::shared_ptr<LocationRepository> locations,
+                     std::shared_ptr<MaterialRepository> materials, std::shared_ptr<StockRepository> stock);
+
+    std::vector<Material> list_materials(const MaterialQuery& query = {}) override;
+    Material get_material(Id material_id) override;
+    QString suggest_next_sku() override;
+    Material create_material(const MaterialFields& fields) override;
+    Material update_material(const Material& material) override;
+    void delete_material(Id material_id) override;
+
+    Movement register_entry(Id material_id, double quantity, const MovementDetails& details = {}) override;
+    Movement register_exit(Id material_id, double quantity, const MovementDetails& details = {}) override;
+    std::optional<Movement> set_stock(Id material_id, double target,
+                                      const MovementDetails& details = {}) override;
+
+    std::vector<Movement> list_movements(const MovementQuery& query = {}) override;
+    DashboardSummary get_dashboard_summary() override;
+
+private:
+    Unit validate_references(std::optional<Id> category_id, Id unit_id, std::optional<Id> location_id,
+                             bool active_material);
+    double validate_stock_quantity(const Material& material, double quantity, const QString& field_name);
+    // The caller's location, else the article's usual one; checked to be active when there is one.
+    std::optional<Id> resolve_location(const Material& material, const MovementDetails& details,
+                                       const QString& inactive_message);
+
+    std::shared_ptr<CatalogRepository> catalog_;
+    std::shared_ptr<LocationRepository> locations_;
+    std::shared_ptr<MaterialRepository> materials_;
+    std::shared_ptr<StockRepository> stock_;
+};
+
+}  // namespace almacenario

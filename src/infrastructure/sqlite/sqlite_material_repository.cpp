@@ -1,0 +1,462 @@
+#include "infrastructure/sqlite/sqlite_material_repository.h"
+
+#include "domain/errors.h"
+#include "domain/stock_status.h"
+#include "infrastructure/database/database.h"
+#include "infrastructure/database/purge_guard.h"
+#include "infrastructure/sqlite/integrity.h"
+#include "infrastructure/sqlite/tree_queries.h"
+
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+namespace almacenario {
+namespace {
+
+const QString MATERIAL_NOT_FOUND = QStringLiteral("El material indicado no existe.");
+const QString ARTICLE_NOT_FOUND = QStringLiteral("El artículo indicado no existe.");
+
+// Category and location paths are computed once per query from the roots (a row whose parent chain
+// never reaches a root has no path). The search, category and location parameters are ?1, ?2, ?3.
+QString material_trees(bool category_filter, bool location_filter) {
+    QString ctes = tree_queries::category_paths() + QStringLiteral(", ") + tree_queries::location_paths();
+    if (category_filter) {
+        ctes += QStringLiteral(", ") + tree_queries::category_subtree(QStringLiteral("?2"));
+    }
+    if (location_filter) {
+        ctes += QStringLiteral(", ") + tree_queries::location_subtree(QStringLiteral("?3"));
+    }
+    return QStringLiteral("WITH RECURSIVE ") + ctes + QLatin1Char(' ');
+}
+
+// Column order is the order read_material() reads by index.
+const QString MATERIAL_SELECT = QStringLiteral(
+    " SELECT m.id, m.sku, m.name, m.description, m.category_id, cp.path, m.unit_id, u.name, u.symbol,"
+    " u.allow_decimals, m.location_id, lp.path, m.brand, m.manufacturer_reference, m.barcode, m.notes,"
+    " EXISTS (SELECT 1 FROM material_photos AS ph WHERE ph.material_id = m.id), m.minimum_stock, m.active,"
+    " COALESCE(b.quantity, 0), m.created_at, m.updated_at"
+    " FROM materials AS m"
+    " JOIN units AS u ON u.id = m.unit_id"
+    " LEFT JOIN stock_balances AS b ON b.material_id = m.id"
+    " LEFT JOIN category_paths AS cp ON cp.id = m.category_id"
+    " LEFT JOIN location_paths AS lp ON lp.id = m.location_id");
+
+// The paths, tags and suppliers are matched once per query (a few hundred rows), not once per article.
+const QString SEARCH_CONDITION = QStringLiteral(
+    " AND (m.sku LIKE ?1 ESCAPE '\\' OR m.name LIKE ?1 ESCAPE '\\' OR m.description LIKE ?1 ESCAPE '\\'"
+    " OR m.brand LIKE ?1 ESCAPE '\\' OR m.manufacturer_reference LIKE ?1 ESCAPE '\\'"
+    " OR COALESCE(m.barcode, '') LIKE ?1 ESCAPE '\\' OR m.notes LIKE ?1 ESCAPE '\\'"
+    " OR m.category_id IN (SELECT id FROM category_paths WHERE path LIKE ?1 ESCAPE '\\')"
+    " OR m.location_id IN (SELECT id FROM location_paths WHERE path LIKE ?1 ESCAPE '\\')"
+    " OR m.id IN (SELECT material_id FROM material_tags"
+    "             WHERE tag_id IN (SELECT id FROM tags WHERE name LIKE ?1 ESCAPE '\\'))"
+    " OR m.id IN (SELECT material_id FROM material_suppliers"
+    "             WHERE supplier_id IN (SELECT id FROM suppliers WHERE name LIKE ?1 ESCAPE '\\')"
+    "             OR supplier_reference LIKE ?1 ESCAPE '\\'))");
+
+const QString CATEGORY_CONDITION = QStringLiteral(" AND m.category_id IN (SELECT id FROM category_subtree)");
+
+const QString LOCATION_CONDITION = QStringLiteral(
+    " AND (m.location_id IN (SELECT id FROM location_subtree)"
+    " OR m.id IN (SELECT mlb.material_id FROM material_location_balances AS mlb"
+    "             WHERE mlb.location_id IN (SELECT id FROM location_subtree)"
+    "             AND mlb.quantity > 0.000000001))");
+
+constexpr int SEARCH_PARAMETER = 1;
+constexpr int CATEGORY_PARAMETER = 2;
+constexpr int LOCATION_PARAMETER = 3;
+
+double clamp_zero(double quantity) {
+    return std::abs(quantity) <= QUANTITY_EPSILON ? 0.0 : quantity;
+}
+
+// Texts that many rows share (category and location paths, unit names and symbols) are decoded
+// once per query and then shared by the records, which saves most of the allocations of a listing.
+class SharedTexts {
+public:
+    const std::optional<QString>& get(Id key, const Statement& row, int column) {
+        auto [found, inserted] = texts_.try_emplace(key);
+        if (inserted) {
+            found->second = row.optional_text(column);
+        }
+        return found->second;
+    }
+
+private:
+    std::unordered_map<Id, std::optional<QString>> texts_;
+};
+
+struct RowTexts {
+    SharedTexts category_paths;
+    SharedTexts location_paths;
+    SharedTexts unit_names;
+    SharedTexts unit_symbols;
+};
+
+Material read_material(const Statement& row, RowTexts& shared) {
+    Material material;
+    material.id = row.int64(0);
+    material.sku = row.text(1);
+    material.name = row.text(2);
+    material.description = row.text(3);
+    material.category_id = row.optional_int64(4);
+    if (material.category_id) {
+        material.category_name = shared.category_paths.get(*material.category_id, row, 5);
+    }
+    material.unit_id = row.int64(6);
+    material.unit_name = shared.unit_names.get(material.unit_id, row, 7).value_or(QString());
+    material.unit_symbol = shared.unit_symbols.get(material.unit_id, row, 8).value_or(QString());
+    material.unit_allow_decimals = row.boolean(9);
+    material.location_id = row.optional_int64(10);
+    if (material.location_id) {
+        material.location_path = shared.location_paths.get(*material.location_id, row, 11);
+    }
+    material.brand = row.text(12);
+    material.manufacturer_reference = row.text(13);
+    material.barcode = row.optional_text(14);
+    material.notes = row.text(15);
+    material.has_photo = row.boolean(16);
+    material.minimum_stock = row.real(17);
+    material.active = row.boolean(18);
+    material.stock = clamp_zero(row.real(19));
+    material.stock_status = stock_status(material.stock, material.minimum_stock);
+    material.created_at = row.text(20);
+    material.updated_at = row.text(21);
+    return material;
+}
+
+Material fetch_material(Connection& connection, Id material_id) {
+    Statement row = connection.prepare(material_trees(false, false) + MATERIAL_SELECT +
+                                       QStringLiteral(" WHERE m.id = ?1"));
+    row.bind(1, material_id);
+    if (!row.step()) {
+        throw NotFoundError(MATERIAL_NOT_FOUND);
+    }
+    RowTexts shared;
+    return read_material(row, shared);
+}
+
+// SQLite's NOCASE order is the order of UTF-8 bytes with the 26 ASCII letters folded. On UTF-16
+// units that is: fold A-Z, and move surrogates (code points above U+FFFF) after U+E000..U+FFFF.
+// Every key fits in 16 bits and is above 0 except for U+0000.
+std::uint32_t nocase_key(char16_t unit) {
+    if (unit >= u'A' && unit <= u'Z') {
+        return unit + (u'a' - u'A');
+    }
+    if (unit >= 0xD800) {
+        return unit >= 0xE000 ? unit - 0x800u : unit + 0x2000u;
+    }
+    return unit;
+}
+
+// Orders two texts as the NOCASE collation does; a text comes before every longer text it begins.
+int compare_nocase(const QString& a, const QString& b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    const QChar* left = a.constData();
+    const QChar* right = b.constData();
+    for (qsizetype i = 0; i < common; ++i) {
+        const std::uint32_t l = nocase_key(left[i].unicode());
+        const std::uint32_t r = nocase_key(right[i].unicode());
+        if (l != r) {
+            return l < r ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A name's first PREFIX_UNITS NOCASE keys, packed four to a word so that comparing the words
+// compares the prefixes (a shorter name is padded with 0). Most names differ within the prefix, so
+// most comparisons of the sort never leave this compact array; equal prefixes fall back to the texts.
+constexpr std::size_t PREFIX_WORDS = 6;
+constexpr qsizetype PREFIX_UNITS = 4 * PREFIX_WORDS;
+
+struct SortEntry {
+    std::array<std::uint64_t, PREFIX_WORDS> prefix{};
+    const QString* name = nullptr;
+    const QString* sku = nullptr;
+    std::size_t index = 0;
+};
+
+SortEntry sort_entry(const Material& material, std::size_t index) {
+    SortEntry entry;
+    const qsizetype length = std::min(material.name.size(), PREFIX_UNITS);
+    const QChar* units = material.name.constData();
+    for (qsizetype i = 0; i < length; ++i) {
+        entry.prefix[static_cast<std::size_t>(i / 4)] |= std::uint64_t(nocase_key(units[i].unicode()))
+                                                         << (48 - 16 * (i % 4));
+    }
+    entry.name = &material.name;
+    entry.sku = &material.sku;
+    entry.index = index;
+    return entry;
+}
+
+// Sorting in SQL costs more than the query itself (the sorter carries every column), so rows are
+// read in table order and sorted here: by name, then reference, both ignoring ASCII case.
+std::vector<Material> sorted_by_name_and_sku(std::vector<Material> materials) {
+    std::vector<SortEntry> entries;
+    entries.reserve(materials.size());
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        entries.push_back(sort_entry(materials[i], i));
+    }
+    std::sort(entries.begin(), entries.end(), [](const SortEntry& l, const SortEntry& r) {
+        if (l.prefix != r.prefix) {
+            return l.prefix < r.prefix;
+        }
+        const int by_name = compare_nocase(*l.name, *r.name);
+        if (by_name != 0) {
+            return by_name < 0;
+        }
+        return compare_nocase(*l.sku, *r.sku) < 0;
+    });
+    std::vector<Material> sorted;
+    sorted.reserve(materials.size());
+    for (const SortEntry& entry : entries) {
+        sorted.push_back(std::move(materials[entry.index]));
+    }
+    return sorted;
+}
+
+// LIKE pattern that matches `text` literally anywhere: the wildcards and the escape character
+// inside it are escaped.
+QString contains_pattern(const QString& text) {
+    QString pattern;
+    pattern.reserve(text.size() + 8);
+    pattern += QLatin1Char('%');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) {
+            pattern += QLatin1Char('\\');
+        }
+        pattern += c;
+    }
+    pattern += QLatin1Char('%');
+    return pattern;
+}
+
+void bind_fields(Statement& statement, const MaterialFields& f) {
+    statement.bind_all(f.sku, f.name, f.description, f.category_id, f.unit_id, f.location_id, f.brand,
+                       f.manufacturer_reference, f.barcode, f.notes, f.minimum_stock);
+}
+
+std::vector<Id> query_ids(Connection& connection, const QString& sql, Id argument) {
+    std::vector<Id> ids;
+    Statement rows = connection.prepare(sql);
+    rows.bind(1, argument);
+    while (rows.step()) {
+        ids.push_back(rows.int64(0));
+    }
+    return ids;
+}
+
+constexpr int SKU_DIGITS = 6;
+const QString SKU_PREFIX = QStringLiteral("MAT-");
+
+// The number of a reference of exactly "MAT-" (any letter case) and six ASCII digits, or -1.
+int sku_number(const QString& sku) {
+    if (sku.size() != SKU_PREFIX.size() + SKU_DIGITS || !sku.startsWith(SKU_PREFIX, Qt::CaseInsensitive)) {
+        return -1;
+    }
+    int number = 0;
+    for (qsizetype i = SKU_PREFIX.size(); i < sku.size(); ++i) {
+        const char16_t c = sku[i].unicode();
+        if (c < u'0' || c > u'9') {
+            return -1;
+        }
+        number = number * 10 + (c - u'0');
+    }
+    return number;
+}
+
+}  // namespace
+
+SQLiteMaterialRepository::SQLiteMaterialRepository(std::shared_ptr<Database> database)
+    : database_(std::move(database)) {}
+
+std::vector<Material> SQLiteMaterialRepository::list_materials(const MaterialQuery& query) {
+    QString sql =
+        material_trees(query.category_id.has_value(), query.location_id.has_value()) + MATERIAL_SELECT;
+    sql += query.include_inactive ? QStringLiteral(" WHERE 1") : QStringLiteral(" WHERE m.active = 1");
+    if (!query.search.isEmpty()) {
+        sql += SEARCH_CONDITION;
+    }
+    if (query.category_id) {
+        sql += CATEGORY_CONDITION;
+    }
+    if (query.location_id) {
+        sql += LOCATION_CONDITION;
+    }
+
+    return database_->read([&](Connection& connection) {
+        Statement rows = connection.prepare(sql);
+        if (!query.search.isEmpty()) {
+            rows.bind(SEARCH_PARAMETER, contains_pattern(query.search));
+        }
+        if (query.category_id) {
+            rows.bind(CATEGORY_PARAMETER, *query.category_id);
+        }
+        if (query.location_id) {
+            rows.bind(LOCATION_PARAMETER, *query.location_id);
+        }
+        std::vector<Material> materials;
+        RowTexts shared;
+        while (rows.step()) {
+            materials.push_back(read_material(rows, shared));
+        }
+        return sorted_by_name_and_sku(std::move(materials));
+    });
+}
+
+Material SQLiteMaterialRepository::get_material(Id material_id) {
+    return database_->read([&](Connection& connection) { return fetch_material(connection, material_id); });
+}
+
+Material SQLiteMaterialRepository::create_material(const MaterialFields& fields) {
+    return translating_integrity([&] {
+        return database_->write([&](Connection& connection) {
+            Statement insert = connection.prepare(QStringLiteral(
+                "INSERT INTO materials (sku, name, description, category_id, unit_id, location_id, brand,"
+                " manufacturer_reference, barcode, notes, minimum_stock)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            bind_fields(insert, fields);
+            insert.run();
+            return fetch_material(connection, connection.last_insert_id());
+        });
+    });
+}
+
+Material SQLiteMaterialRepository::update_material(Id material_id, const MaterialUpdate& update) {
+    return translating_integrity([&] {
+        return database_->write([&](Connection& connection) {
+            Statement statement = connection.prepare(QStringLiteral(
+                "UPDATE materials SET sku = ?1, name = ?2, description = ?3, category_id = ?4, unit_id = ?5,"
+                " location_id = ?6, brand = ?7, manufacturer_reference = ?8, barcode = ?9, notes = ?10,"
+                " minimum_stock = ?11, active = ?12, updated_at = CURRENT_TIMESTAMP WHERE id = ?13"));
+            bind_fields(statement, update.fields);
+            statement.bind(12, update.active);
+            statement.bind(13, material_id);
+            statement.run();
+            if (connection.changes() == 0) {
+                throw NotFoundError(MATERIAL_NOT_FOUND);
+            }
+            return fetch_material(connection, material_id);
+        });
+    });
+}
+
+void SQLiteMaterialRepository::delete_material(Id material_id) {
+    database_->write([&](Connection& c) {
+        if (!c.query_int64(QStringLiteral("SELECT 1 FROM materials WHERE id = ?"), material_id)) {
+            throw NotFoundError(ARTICLE_NOT_FOUND);
+        }
+        allow_explicit_hard_delete(c, [&] {
+            c.execute(QStringLiteral("DELETE FROM supplier_price_history WHERE material_supplier_id IN"
+                                     " (SELECT id FROM material_suppliers WHERE material_id = ?)"),
+                      material_id);
+            const std::vector<Id> documents = query_ids(
+                c, QStringLiteral("SELECT DISTINCT document_id FROM trade_lines WHERE material_id = ?"),
+                material_id);
+            // Only the sessions this purge empties go; an open count that has no lines yet is not ours.
+            const std::vector<Id> sessions = query_ids(
+                c, QStringLiteral("SELECT DISTINCT session_id FROM stock_count_lines WHERE material_id = ?"),
+                material_id);
+            const bool has_movements =
+                c.query_int64(QStringLiteral("SELECT 1 FROM movements WHERE material_id = ? LIMIT 1"),
+                              material_id)
+                    .has_value();
+
+            c.execute(QStringLiteral("DELETE FROM stock_count_lines WHERE material_id = ?"), material_id);
+            if (has_movements) {
+                c.execute(QStringLiteral("UPDATE stock_count_lines SET adjustment_movement_id = NULL"
+                                         " WHERE adjustment_movement_id IN"
+                                         " (SELECT id FROM movements WHERE material_id = ?)"),
+                          material_id);
+                c.execute(QStringLiteral("UPDATE trade_lines SET movement_id = NULL WHERE movement_id IN"
+                                         " (SELECT id FROM movements WHERE material_id = ?)"),
+                          material_id);
+            }
+            c.execute(QStringLiteral("DELETE FROM trade_lines WHERE material_id = ?"), material_id);
+            c.execute(QStringLiteral("DELETE FROM stock_transfers WHERE material_id = ?"), material_id);
+            for (const char* table :
+                 {"material_location_balances", "material_cost_state", "material_sales_prices",
+                  "material_tags", "material_photos", "material_suppliers"}) {
+                c.execute(QStringLiteral("DELETE FROM %1 WHERE material_id = ?").arg(QLatin1String(table)),
+                          material_id);
+            }
+            c.execute(QStringLiteral("DELETE FROM movements WHERE material_id = ?"), material_id);
+            c.execute(QStringLiteral("DELETE FROM stock_balances WHERE material_id = ?"), material_id);
+            c.execute(QStringLiteral("DELETE FROM materials WHERE id = ?"), material_id);
+
+            for (const Id session : sessions) {
+                c.execute(
+                    QStringLiteral("DELETE FROM stock_count_sessions WHERE id = ?1"
+                                   " AND NOT EXISTS (SELECT 1 FROM stock_count_lines WHERE session_id = ?1)"),
+                    session);
+            }
+
+            std::vector<Id> emptied;
+            for (const Id document : documents) {
+                if (!c.query_int64(QStringLiteral("SELECT 1 FROM trade_lines WHERE document_id = ? LIMIT 1"),
+                                   document)) {
+                    emptied.push_back(document);
+                }
+            }
+            for (const Id document : emptied) {
+                c.execute(QStringLiteral(
+                              "UPDATE trade_documents SET reversal_of_id = NULL WHERE reversal_of_id = ?"),
+                          document);
+            }
+            for (const Id document : emptied) {
+                c.execute(QStringLiteral("DELETE FROM trade_documents WHERE id = ?"), document);
+            }
+        });
+    });
+}
+
+QString SQLiteMaterialRepository::suggest_next_sku() {
+    return database_->read([&](Connection& connection) {
+        int highest = 0;
+        QSet<QString> taken;
+        Statement rows =
+            connection.prepare(QStringLiteral("SELECT sku FROM materials WHERE sku LIKE 'MAT-%'"));
+        while (rows.step()) {
+            const QString sku = rows.text(0);
+            highest = std::max(highest, sku_number(sku));
+            taken.insert(sku.toUpper());
+        }
+        // Past MAT-999999 the suggestion grows a digit; such references are not six-digit ones, so
+        // skip any that are already taken instead of suggesting them again.
+        for (qint64 next = qint64(highest) + 1;; ++next) {
+            const QString candidate =
+                SKU_PREFIX + QStringLiteral("%1").arg(next, SKU_DIGITS, 10, QLatin1Char('0'));
+            if (!taken.contains(candidate)) {
+                return candidate;
+            }
+        }
+    });
+}
+
+DashboardSummary SQLiteMaterialRepository::get_dashboard_summary() {
+    // The thresholds mirror stock_status(), so the counts agree with the statuses shown.
+    return database_->read([&](Connection& connection) {
+        Statement row = connection.prepare(QStringLiteral(
+            "SELECT COUNT(*),"
+            " COALESCE(SUM(stock > 0.000000001 AND minimum_stock > 0.000000001"
+            "              AND stock <= minimum_stock + 0.000000001), 0),"
+            " COALESCE(SUM(stock <= 0.000000001), 0)"
+            " FROM (SELECT m.minimum_stock, COALESCE(b.quantity, 0) AS stock FROM materials AS m"
+            "       LEFT JOIN stock_balances AS b ON b.material_id = m.id WHERE m.active = 1)"));
+        row.step();
+        DashboardSummary summary;
+        summary.active_materials = row.int64(0);
+        summary.low_stock_materials = row.int64(1);
+        summary.out_of_stock_materials = row.int64(2);
+        return summary;
+    });
+}
+
+}  // namespace almacenario

@@ -1,0 +1,104 @@
+#include "infrastructure/sqlite/sqlite_stock_repository.h"
+
+#include "domain/stock_status.h"
+#include "infrastructure/database/database.h"
+#include "infrastructure/sqlite/integrity.h"
+#include "infrastructure/sqlite/tree_queries.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+
+namespace almacenario {
+namespace {
+
+// `%1` is the subquery that picks the movements, newest first; the outer query adds the article,
+// its current balance and the location path (the location tree is computed once per query).
+const QString MOVEMENT_SELECT = QStringLiteral(
+    "SELECT mv.id, mv.material_id, m.sku, m.name, mv.movement_type, mv.delta, COALESCE(b.quantity, 0),"
+    " mv.reference, mv.notes, mv.created_at, mv.location_id, lp.path"
+    " FROM (%1) AS mv"
+    " JOIN materials AS m ON m.id = mv.material_id"
+    " LEFT JOIN stock_balances AS b ON b.material_id = mv.material_id"
+    " LEFT JOIN location_paths AS lp ON lp.id = mv.location_id"
+    " ORDER BY mv.id DESC");
+
+const QString MOVEMENT_COLUMNS =
+    QStringLiteral("id, material_id, movement_type, delta, reference, notes, created_at, location_id");
+
+// `source` selects the movement columns (as %1) of the rows to show.
+QString movement_query(const QString& source) {
+    return tree_queries::with_recursive({tree_queries::location_paths()}) +
+           MOVEMENT_SELECT.arg(source.arg(MOVEMENT_COLUMNS));
+}
+
+double clamp_zero(double quantity) {
+    return std::abs(quantity) <= QUANTITY_EPSILON ? 0.0 : quantity;
+}
+
+// Reads rows ordered newest first. A row's resulting stock is its article's current balance minus
+// the deltas of the article's newer rows, all of which precede it in `rows`.
+std::vector<Movement> read_movements(Statement& rows) {
+    std::vector<Movement> movements;
+    std::unordered_map<Id, double> later_deltas;
+    while (rows.step()) {
+        Movement movement;
+        movement.id = rows.int64(0);
+        movement.material_id = rows.int64(1);
+        movement.material_sku = rows.text(2);
+        movement.material_name = rows.text(3);
+        movement.movement_type = rows.text(4);
+        movement.delta = rows.real(5);
+        double& later = later_deltas[movement.material_id];
+        movement.resulting_stock = clamp_zero(rows.real(6) - later);
+        later += movement.delta;
+        movement.reference = rows.text(7);
+        movement.notes = rows.text(8);
+        movement.created_at = rows.text(9);
+        movement.location_id = rows.optional_int64(10);
+        movement.location_path = rows.optional_text(11);
+        movements.push_back(std::move(movement));
+    }
+    return movements;
+}
+
+}  // namespace
+
+SQLiteStockRepository::SQLiteStockRepository(std::shared_ptr<Database> database)
+    : database_(std::move(database)) {}
+
+Movement SQLiteStockRepository::add_movement(const NewMovement& movement) {
+    return translating_integrity([&] {
+        return database_->write([&](Connection& connection) {
+            connection.execute(
+                QStringLiteral("INSERT INTO movements (material_id, movement_type, delta, reference,"
+                               " notes, location_id) VALUES (?, ?, ?, ?, ?, ?)"),
+                movement.material_id, movement.movement_type, movement.delta, movement.reference,
+                movement.notes, movement.location_id);
+            // The new row is its article's newest, so its resulting stock is the balance just applied.
+            Statement rows =
+                connection.prepare(movement_query(QStringLiteral("SELECT %1 FROM movements WHERE id = ?1")));
+            rows.bind(1, connection.last_insert_id());
+            std::vector<Movement> recorded = read_movements(rows);
+            return std::move(recorded.at(0));
+        });
+    });
+}
+
+std::vector<Movement> SQLiteStockRepository::list_movements(std::optional<Id> material_id, int limit) {
+    // Both pick the page straight from an index in id order: (material_id, id) or the primary key.
+    const QString source =
+        material_id
+            ? QStringLiteral("SELECT %1 FROM movements WHERE material_id = ?1 ORDER BY id DESC LIMIT ?2")
+            : QStringLiteral("SELECT %1 FROM movements ORDER BY id DESC LIMIT ?2");
+    return database_->read([&](Connection& connection) {
+        Statement rows = connection.prepare(movement_query(source));
+        if (material_id) {
+            rows.bind(1, *material_id);
+        }
+        rows.bind(2, limit);
+        return read_movements(rows);
+    });
+}
+
+}  // namespace almacenario

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "domain/repositories.h"
+
+#include <memory>
+
+namespace almacenario {
+
+class Database;
+
+// The movement ledger over SQLite. The schema's triggers check every movement against the total and
+// per-location stock and apply it; this store only inserts and reads.
+class SQLiteStockRepository : public StockRepository {
+public:
+    explicit SQLiteStockRepository(std::shared_ptr<Database> database);
+
+    Movement add_movement(const NewMovement& movement) override;
+    // Each row's resulting stock is the article's balance minus the deltas of its later movements.
+    // Every later movement of the article is itself on the page (the page is the newest rows), so
+    // the cost grows with `limit`, never with the length of the history.
+    std::vector<Movement> list_movements(std::optional<Id> material_id, int limit) override;
+
+private:
+    std::shared_ptr<Database> database_;
+};
+
+}  // namespace almacenario

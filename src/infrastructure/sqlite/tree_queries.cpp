@@ -1,0 +1,82 @@
+#include "infrastructure/sqlite/tree_queries.h"
+
+#include <QStringList>
+
+namespace almacenario::tree_queries {
+namespace {
+
+// Ancestor walk from one row: each step prepends the parent's name to the path.
+QString ancestry(const QString& cte, const QString& table, const QString& row_parameter) {
+    return QStringLiteral(
+               "%1(id, parent_id, path, depth) AS ("
+               " SELECT id, parent_id, name, 0 FROM %2 WHERE id = %3"
+               " UNION ALL"
+               " SELECT t.id, t.parent_id, t.name || ' > ' || a.path, a.depth + 1"
+               " FROM %2 AS t JOIN %1 AS a ON t.id = a.parent_id"
+               " WHERE a.depth < (SELECT COUNT(*) FROM %2)"
+               ")")
+        .arg(cte, table, row_parameter);
+}
+
+QString subtree(const QString& cte, const QString& table, const QString& row_parameter,
+                const QString& filter) {
+    return QStringLiteral(
+               "%1(id, depth) AS ("
+               " SELECT t.id, 0 FROM %2 AS t WHERE t.id = %3%4"
+               " UNION ALL"
+               " SELECT t.id, s.depth + 1 FROM %2 AS t JOIN %1 AS s ON t.parent_id = s.id"
+               " WHERE s.depth < (SELECT COUNT(*) FROM %2)%4"
+               ")")
+        .arg(cte, table, row_parameter, filter);
+}
+
+}  // namespace
+
+QString with_recursive(std::initializer_list<QString> definitions) {
+    return QStringLiteral("WITH RECURSIVE ") + QStringList(definitions).join(QStringLiteral(", ")) +
+           QLatin1Char(' ');
+}
+
+QString category_paths() {
+    return QStringLiteral(
+        "category_paths(id, path, sort_key, depth) AS ("
+        " SELECT id, name, printf('%010d', id), 0 FROM categories WHERE parent_id IS NULL"
+        " UNION ALL"
+        " SELECT c.id, p.path || ' > ' || c.name, p.sort_key || '.' || printf('%010d', c.id), p.depth + 1"
+        " FROM categories AS c JOIN category_paths AS p ON c.parent_id = p.id"
+        ")");
+}
+
+QString location_paths() {
+    return QStringLiteral(
+        "location_paths(id, path, sort_key, depth) AS ("
+        " SELECT id, name, printf('%010d:%010d', sort_order, id), 0 FROM locations WHERE parent_id IS NULL"
+        " UNION ALL"
+        " SELECT l.id, p.path || ' > ' || l.name,"
+        " p.sort_key || '.' || printf('%010d:%010d', l.sort_order, l.id), p.depth + 1"
+        " FROM locations AS l JOIN location_paths AS p ON l.parent_id = p.id"
+        ")");
+}
+
+QString category_ancestry(const QString& row_parameter) {
+    return ancestry(QStringLiteral("category_ancestry"), QStringLiteral("categories"), row_parameter);
+}
+
+QString location_ancestry(const QString& row_parameter) {
+    return ancestry(QStringLiteral("location_ancestry"), QStringLiteral("locations"), row_parameter);
+}
+
+QString category_subtree(const QString& row_parameter) {
+    return subtree(QStringLiteral("category_subtree"), QStringLiteral("categories"), row_parameter, {});
+}
+
+QString location_subtree(const QString& row_parameter) {
+    return subtree(QStringLiteral("location_subtree"), QStringLiteral("locations"), row_parameter, {});
+}
+
+QString active_location_subtree(const QString& row_parameter) {
+    return subtree(QStringLiteral("active_location_subtree"), QStringLiteral("locations"), row_parameter,
+                   QStringLiteral(" AND t.active = 1"));
+}
+
+}  // namespace almacenario::tree_queries
