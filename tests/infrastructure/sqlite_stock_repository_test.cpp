@@ -224,5 +224,35 @@ TEST_F(SqliteStockRepositoryTest, ResultingStockStaysTrueToTheBalanceAfterLocate
     EXPECT_EQ(listed[1].resulting_stock, 8.0);
 }
 
+TEST_F(SqliteStockRepositoryTest, PageQueriesWalkAnIndexAndStopAtThePage) {
+    // A sort step would mean reading the whole history before the first row comes out.
+    struct Case {
+        const char* name;
+        bool one_article;
+        const char* index;
+    };
+    const std::vector<Case> cases = {
+        {"one article", true, "idx_movements_material_id_id"},
+        {"whole ledger", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString plan = temp.db().read([&](Connection& conn) {
+            QString text;
+            Statement rows = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                          SQLiteStockRepository::page_query(c.one_article));
+            while (rows.step()) {
+                text += rows.text(3) + QLatin1Char('\n');
+            }
+            return text;
+        });
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << c.name << "\n" << plan.toStdString();
+        if (c.index) {
+            EXPECT_TRUE(plan.contains(QString::fromLatin1(c.index))) << c.name << "\n" << plan.toStdString();
+        } else {
+            EXPECT_TRUE(plan.contains(QStringLiteral("SCAN mv"))) << c.name << "\n" << plan.toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace almacenario

@@ -12,24 +12,18 @@
 namespace almacenario {
 namespace {
 
-// `%1` is the subquery that picks the movements, newest first; the outer query adds the article,
-// its current balance and the location path (the location tree is computed once per query).
+// The movement with its article, the article's current balance and the location path (the location
+// tree is computed once per query).
 const QString MOVEMENT_SELECT = QStringLiteral(
     "SELECT mv.id, mv.material_id, m.sku, m.name, mv.movement_type, mv.delta, COALESCE(b.quantity, 0),"
     " mv.reference, mv.notes, mv.created_at, mv.location_id, lp.path"
-    " FROM (%1) AS mv"
+    " FROM movements AS mv"
     " JOIN materials AS m ON m.id = mv.material_id"
     " LEFT JOIN stock_balances AS b ON b.material_id = mv.material_id"
-    " LEFT JOIN location_paths AS lp ON lp.id = mv.location_id"
-    " ORDER BY mv.id DESC");
+    " LEFT JOIN location_paths AS lp ON lp.id = mv.location_id");
 
-const QString MOVEMENT_COLUMNS =
-    QStringLiteral("id, material_id, movement_type, delta, reference, notes, created_at, location_id");
-
-// `source` selects the movement columns (as %1) of the rows to show.
-QString movement_query(const QString& source) {
-    return tree_queries::with_recursive({tree_queries::location_paths()}) +
-           MOVEMENT_SELECT.arg(source.arg(MOVEMENT_COLUMNS));
+QString movement_query(const QString& condition) {
+    return tree_queries::with_recursive({tree_queries::location_paths()}) + MOVEMENT_SELECT + condition;
 }
 
 double clamp_zero(double quantity) {
@@ -76,8 +70,7 @@ Movement SQLiteStockRepository::add_movement(const NewMovement& movement) {
                 movement.material_id, movement.movement_type, movement.delta, movement.reference,
                 movement.notes, movement.location_id);
             // The new row is its article's newest, so its resulting stock is the balance just applied.
-            Statement rows =
-                connection.prepare(movement_query(QStringLiteral("SELECT %1 FROM movements WHERE id = ?1")));
+            Statement rows = connection.prepare(movement_query(QStringLiteral(" WHERE mv.id = ?1")));
             rows.bind(1, connection.last_insert_id());
             std::vector<Movement> recorded = read_movements(rows);
             return std::move(recorded.at(0));
@@ -86,19 +79,21 @@ Movement SQLiteStockRepository::add_movement(const NewMovement& movement) {
 }
 
 std::vector<Movement> SQLiteStockRepository::list_movements(std::optional<Id> material_id, int limit) {
-    // Both pick the page straight from an index in id order: (material_id, id) or the primary key.
-    const QString source =
-        material_id
-            ? QStringLiteral("SELECT %1 FROM movements WHERE material_id = ?1 ORDER BY id DESC LIMIT ?2")
-            : QStringLiteral("SELECT %1 FROM movements ORDER BY id DESC LIMIT ?2");
     return database_->read([&](Connection& connection) {
-        Statement rows = connection.prepare(movement_query(source));
+        Statement rows = connection.prepare(page_query(material_id.has_value()));
         if (material_id) {
             rows.bind(1, *material_id);
         }
         rows.bind(2, limit);
         return read_movements(rows);
     });
+}
+
+QString SQLiteStockRepository::page_query(bool one_article) {
+    // Walks the (material_id, id) index or the primary key backwards and stops after the page.
+    return movement_query(one_article
+                              ? QStringLiteral(" WHERE mv.material_id = ?1 ORDER BY mv.id DESC LIMIT ?2")
+                              : QStringLiteral(" ORDER BY mv.id DESC LIMIT ?2"));
 }
 
 }  // namespace almacenario

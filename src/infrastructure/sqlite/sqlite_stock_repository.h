@@ -20,6 +20,9 @@ public:
     // the cost grows with `limit`, never with the length of the history.
     std::vector<Movement> list_movements(std::optional<Id> material_id, int limit) override;
 
+    // The statement behind list_movements (parameters ?1 article, ?2 limit), for plan checks.
+    static QString page_query(bool one_article);
+
 private:
     std::shared_ptr<Database> database_;
 };
