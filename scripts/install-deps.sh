@@ -12,7 +12,7 @@ PACKAGES=(
     nlohmann-json3-dev
     fonts-dejavu-core
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth
+    xvfb xauth python3
 )
 
 missing=()
