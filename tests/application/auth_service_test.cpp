@@ -26,6 +26,7 @@ struct AuditRow {
     QString username;
     QString action;
     bool success = false;
+    QString details{};
     bool operator==(const AuditRow&) const = default;
 };
 
@@ -56,9 +57,9 @@ protected:
         return temp.db().read([](Connection& c) {
             std::vector<AuditRow> rows;
             Statement s = c.prepare(
-                QStringLiteral("SELECT user_id, username, action, success FROM auth_audit ORDER BY id"));
+                QStringLiteral("SELECT user_id, username, action, success, details FROM auth_audit ORDER BY id"));
             while (s.step()) {
-                rows.push_back({s.optional_int64(0), s.text(1), s.text(2), s.boolean(3)});
+                rows.push_back({s.optional_int64(0), s.text(1), s.text(2), s.boolean(3), s.text(4)});
             }
             return rows;
         });
@@ -178,6 +179,19 @@ TEST_F(AuthServiceTest, ChangePasswordNeedsTheCurrentOneAndAValidNewOne) {
     EXPECT_EQ(ana.display_name, QStringLiteral("ana"));  // no display name: the user name stands in
     EXPECT_EQ(ana.permissions, (PermissionSet{PERM_INVENTORY_VIEW, PERM_STOCK_MANAGE}));
     EXPECT_FALSE(ana.must_change_password);
+}
+
+TEST_F(AuthServiceTest, AccountChangesWriteNoAuditRows) {
+    clear_audit();
+    const User user = add_user(QStringLiteral("ana"), QStringLiteral("Consulta"));
+    service.update_user(admin, user.id,
+                        {.username = QStringLiteral("ana"),
+                         .display_name = QStringLiteral("Ana"),
+                         .role_ids = {role_id(QStringLiteral("Operador"))}});
+    service.change_password(user.id, QStringLiteral("clave-123"), QStringLiteral("nueva-123"));
+    service.change_password(admin.user_id, QStringLiteral("907381"), QStringLiteral("propia-123"));
+    service.delete_user(admin, user.id);
+    EXPECT_TRUE(audit().empty());
 }
 
 TEST_F(AuthServiceTest, UserNameDisplayNameAndRoleRules) {
@@ -342,6 +356,37 @@ TEST_F(AuthServiceTest, TheLastActiveAdministratorCannotBeRemoved) {
         count(QStringLiteral("SELECT COUNT(*) FROM auth_audit WHERE user_id IS NOT NULL AND user_id NOT IN "
                              "(SELECT id FROM auth_users)")),
         0);
+}
+
+// Who holds the administrator role is decided as the store decides it: by the name, without regard
+// to ASCII case and nothing else.
+TEST_F(AuthServiceTest, TheAdministratorRoleIsRecognisedByItsNameIgnoringOnlyAsciiCase) {
+    const QString keep = QStringLiteral("Debe existir al menos un administrador activo.");
+    const Id admin_role = role_id(ADMIN_ROLE_NAME);
+    const Id look_alike = temp.db().write([](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO auth_roles (name) VALUES (?)"),
+                  QStringLiteral("Admini") + QChar(0x017F) + QStringLiteral("trador"));  // long s
+        return c.last_insert_id();
+    });
+    EXPECT_EQ(testing::error_message<ConflictError>([&] {
+                  service.update_user(admin, admin.user_id,
+                                      {.username = QStringLiteral("admin"), .role_ids = {look_alike}});
+              }),
+              keep);
+
+    temp.db().write([&](Connection& c) {
+        c.execute(QStringLiteral("UPDATE auth_roles SET name = 'ADMINISTRADOR' WHERE id = ?"), admin_role);
+    });
+    const User renamed = service.update_user(
+        admin, admin.user_id, {.username = QStringLiteral("jefe"), .role_ids = {admin_role}});
+    EXPECT_EQ(renamed.username, QStringLiteral("jefe"));
+    EXPECT_EQ(testing::error_message<ConflictError>([&] {
+                  service.update_user(admin, admin.user_id,
+                                      {.username = QStringLiteral("jefe"),
+                                       .role_ids = {role_id(QStringLiteral("Consulta"))}});
+              }),
+              keep);
+    EXPECT_TRUE(gateway->user_has_admin_role(admin.user_id));
 }
 
 TEST_F(AuthServiceTest, EnsureDefaultsIsIdempotentAndRepairsBuiltInRoles) {

@@ -44,10 +44,23 @@ std::vector<Id> _distinct(const std::vector<Id>& ids) {
     return result;
 }
 
-// The store compares role names without regard to ASCII case; so does this side, so that both
-// agree on who is an administrator.
+char16_t _ascii_lower(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+}
+
+// The store compares role names without regard to ASCII case only (SQLite NOCASE); so does this
+// side, so that both agree on who is an administrator. Unicode-aware comparison would not do:
+// it takes "Adminiſtrador" (long s) for the administrator role, which the store does not.
 bool _is_admin_role_name(const QString& name) {
-    return name.compare(ADMIN_ROLE_NAME, Qt::CaseInsensitive) == 0;
+    if (name.size() != ADMIN_ROLE_NAME.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (_ascii_lower(name.at(i).unicode()) != _ascii_lower(ADMIN_ROLE_NAME.at(i).unicode())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -55,8 +68,7 @@ bool _is_admin_role_name(const QString& name) {
 AuthService::AuthService(std::shared_ptr<AuthGateway> gateway, AuthServiceOptions options)
     : gateway_(std::move(gateway)),
       hasher_(options.hash_iterations),
-      bootstrap_password_(options.bootstrap_password.isEmpty() ? bootstrap_admin_password()
-                                                               : options.bootstrap_password) {
+      bootstrap_password_(bootstrap_admin_password()) {
     if (!gateway_) {
         throw std::invalid_argument("AuthService needs a gateway");
     }

@@ -11,8 +11,8 @@ namespace almacenario {
 struct AuthServiceOptions {
     // Iterations for new password hashes (at least PasswordHasher::MIN_ITERATIONS).
     int hash_iterations = PasswordHasher::ITERATIONS;
-    // Initial password of the bootstrap administrator; empty means bootstrap_admin_password().
-    QString bootstrap_password{};
+    // There is deliberately no way to pass another initial password: the account creation and the
+    // first-start dialog must both use bootstrap_admin_password().
 };
 
 class AuthService final : public AuthApi {
