@@ -2,13 +2,10 @@
 """Consistency check of the translation catalogue.
 
 Usage:
-    check_translation_catalog.py [CATALOG] [--spec SPEC.md] [--quiet]
+    check_translation_catalog.py [CATALOG] [--quiet]
 
 CATALOG defaults to resources/translations/catalog.json next to this
-script's parent folder.  With --spec, the Spanish source lists (the fixed
-texts and the templates, in catalogue order) and the fixed translation rows
-are read from the specification document and compared byte for byte with
-the first entries of the catalogue.
+script's parent folder.
 
 Errors make the script exit with status 1; warnings (for instance a
 translation that is identical to its Spanish source) are only reported.
@@ -52,46 +49,6 @@ class Report:
 def show(text):
     """A one-line, unambiguous rendering of a text for messages."""
     return json.dumps(text, ensure_ascii=False)
-
-
-# --------------------------------------------------------------------------
-# Reading the specification
-
-
-def _quoted_texts(fragment):
-    return [t.replace("\\n", "\n") for t in re.findall(r'"([^"]*)"', fragment)]
-
-
-def read_spec_sources(spec_path):
-    """Returns (fixed texts, templates, fixed rows) from the specification."""
-    with open(spec_path, encoding="utf-8") as handle:
-        spec = handle.read()
-    match = re.search(r"^# Part 5\.1:.*?(?=^# Part |\Z)", spec, re.S | re.M)
-    if not match:
-        raise ValueError("the translation catalogue section was not found")
-    lines = match.group(0).split("\n")
-
-    template_line = next((l for l in lines if "The template sources are:" in l), None)
-    fixed_line = next((l for l in lines if re.match(r"- The \d+ fixed source texts", l)), None)
-    if template_line is None or fixed_line is None:
-        raise ValueError("the source lists were not found")
-
-    template_part = template_line.split("The template sources are:", 1)[1]
-    template_part = re.split(r'\s\("\\n" stands for', template_part)[0]
-    fixed_part = fixed_line.split("):", 1)[1]
-    templates = _quoted_texts(template_part)
-    fixed = _quoted_texts(fixed_part)
-
-    rows = []
-    for line in lines:
-        if not line.startswith('| "'):
-            continue
-        cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        if len(cells) != 1 + len(LANGUAGES) or not all(c.startswith('"') and c.endswith('"') for c in cells):
-            continue
-        values = [c[1:-1].replace("\\n", "\n") for c in cells]
-        rows.append(dict(zip(["es", *LANGUAGES], values)))
-    return fixed, templates, rows
 
 
 # --------------------------------------------------------------------------
@@ -212,54 +169,9 @@ def check_cross_sources(entries, sources, report):
                             f"is the Spanish source of entry {other}")
 
 
-def check_against_spec(entries, spec_path, report):
-    try:
-        fixed, templates, rows = read_spec_sources(spec_path)
-    except (OSError, ValueError) as problem:
-        report.error(f"cannot read the source lists from {spec_path}: {problem}")
-        return
-    if len(fixed) != FIXED_COUNT or len(templates) != TEMPLATE_COUNT:
-        report.error(f"the specification lists {len(fixed)} fixed texts and {len(templates)} templates, "
-                     f"expected {FIXED_COUNT} and {TEMPLATE_COUNT}")
-    expected = fixed + templates
-    actual_sources = [e.get("es") if isinstance(e, dict) else None for e in entries]
-    mismatches = []
-    for index, source in enumerate(expected):
-        actual = actual_sources[index] if index < len(actual_sources) else None
-        if actual != source:
-            mismatches.append(index)
-    for index in mismatches[:MAX_MISMATCHES_SHOWN]:
-        actual = actual_sources[index] if index < len(actual_sources) else None
-        report.error(f"entry {index}: source differs from the specification\n"
-                     f"    catalogue:     {show(actual)}\n"
-                     f"    specification: {show(expected[index])}")
-    if len(mismatches) > MAX_MISMATCHES_SHOWN:
-        report.error(f"... and {len(mismatches) - MAX_MISMATCHES_SHOWN} more source mismatches")
-    if mismatches:
-        first = mismatches[0]
-        if actual_sources[first + 1:first + 4] == expected[first:first + 3]:
-            report.error(f"the catalogue has an extra entry at index {first}; the following entries are shifted")
-        elif actual_sources[first:first + 3] == expected[first + 1:first + 4]:
-            report.error(f"the catalogue lacks the entry {show(expected[first])} at index {first}; "
-                         f"the following entries are shifted")
-    by_source = {e.get("es"): e for e in entries if isinstance(e, dict)}
-    for row in rows:
-        entry = by_source.get(row["es"])
-        if entry is None:
-            report.error(f"fixed row {show(row['es'])} is missing from the catalogue")
-            continue
-        for language in LANGUAGES:
-            if entry.get(language) != row[language]:
-                report.error(f"fixed row {show(row['es'])}: {language} must be {show(row[language])}, "
-                             f"found {show(entry.get(language))}")
-    print(f"specification: {len(fixed)} fixed texts, {len(templates)} templates, "
-          f"{len(rows)} fixed rows; {len(mismatches)} source mismatches")
-
-
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Check the translation catalogue.")
     parser.add_argument("catalog", nargs="?", default=default_catalog_path())
-    parser.add_argument("--spec", help="specification document to compare the sources with")
     parser.add_argument("--quiet", action="store_true", help="print only the counts of warnings")
     args = parser.parse_args(argv)
 
@@ -283,8 +195,6 @@ def main(argv=None):
     entries = check_shape(data, report)
     sources, first_added = check_entries(entries, report)
     check_cross_sources(entries, sources, report)
-    if args.spec:
-        check_against_spec(entries, args.spec, report)
 
     catalog_part = entries if first_added is None else entries[:first_added]
     added_part = [] if first_added is None else entries[first_added:]

@@ -1,30 +1,26 @@
-#include "app/bootstrap.h"
-#include "app/constants.h"
+#include "app/logging.h"
+#include "presentation/startup/application_startup.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
-using namespace almacenario;
-
 int main(int argc, char* argv[]) {
+    // Nothing may end in std::terminate: whatever escapes start-up still reaches standard error
+    // (and the log, once it exists) and ends the process with status 1.
     try {
-        QCoreApplication application(argc, argv);
-        QCoreApplication::setOrganizationName(VENDOR_NAME);
-        QCoreApplication::setApplicationName(APPLICATION_NAME);
-        const bool smoke_test = QCoreApplication::arguments().contains(QStringLiteral("--smoke-test"));
-
-        const BootstrappedApplication started = bootstrap_application();
-        std::printf("Almacenario %s: datos en %s\n", qPrintable(PACKAGE_VERSION),
-                    qPrintable(QDir::toNativeSeparators(started.paths.root)));
-        if (smoke_test) {
-            std::printf("FROZEN SMOKE TEST: OK\n");
+        almacenario::install_fatal_message_handler();
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--smoke-test") == 0) {
+                return almacenario::run_smoke_test(argc, argv);
+            }
         }
-        return 0;
+        return almacenario::run(argc, argv);
     } catch (const std::exception& error) {
+        almacenario::record_exception(error);
         std::fprintf(stderr, "No se ha podido iniciar la aplicación.\n\n%s\n", error.what());
     } catch (...) {
+        almacenario::record_current_exception();
         std::fprintf(stderr, "No se ha podido iniciar la aplicación.\n");
     }
     return 1;

@@ -40,7 +40,9 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     return services;
 }
 
-BootstrappedServices bootstrap_services() { return bootstrap_services(get_app_paths()); }
+BootstrappedServices bootstrap_services() {
+    return bootstrap_services(get_app_paths());
+}
 
 BootstrappedServices bootstrap_services(const AppPaths& paths) {
     BootstrappedApplication application = bootstrap_application(paths);

@@ -1,10 +1,11 @@
 #include "presentation/translation_hook.h"
 
+#include "presentation/i18n/translation_manager.h"
+
 namespace almacenario {
 
-// Spanish is the source language; the translation catalogue is consulted here once it is wired in.
 QString translate_ui_text(const QString& spanish) {
-    return spanish;
+    return translate_text(spanish);
 }
 
 }  // namespace almacenario

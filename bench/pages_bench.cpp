@@ -1,0 +1,319 @@
+// The articles, movements and summary pages over 100,000 articles (category tree of ~100, location tree
+// of 200, tags, supplier links, some photos): a refresh of the articles page, one keystroke of search
+// (time until the table model holds the new result) and switching pages in the main window, each next
+// to the bare service calls the page makes, measured in the same run. Runs offscreen.
+#include "bench_support.h"
+
+#include "app/application_services.h"
+#include "application/authorization/authorized_services.h"
+#include "application/catalog/catalog_service.h"
+#include "application/inventory/inventory_service.h"
+#include "infrastructure/sqlite/sqlite_catalog_repository.h"
+#include "infrastructure/sqlite/sqlite_location_repository.h"
+#include "infrastructure/sqlite/sqlite_material_repository.h"
+#include "infrastructure/sqlite/sqlite_stock_repository.h"
+#include "presentation/main_window.h"
+#include "presentation/models/material_table_model.h"
+#include "presentation/pages/materials_page.h"
+#include "presentation/pages/pages_a_setup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace almacenario::bench {
+namespace {
+
+constexpr int ARTICLES = 100000;
+constexpr int ARTICLES_PAGE = 1;
+constexpr int MOVEMENTS_PAGE = 2;
+constexpr int SUMMARY_PAGE = 0;
+
+const char* const WORDS[] = {"Tornillo", "Tuerca", "Arandela", "Cable", "Brida",   "Taco",    "Clavo",
+                             "Bisagra",  "Cinta",  "Guante",   "Broca", "Disco",   "Lija",    "Pintura",
+                             "Silicona", "Tubo",   "Codo",     "Racor", "Fusible", "Enchufe", "Bombilla"};
+const char* const SIZES[] = {"M3", "M4", "M5", "M6", "M8", "10 mm", "20 mm", "1/2\"", "3/4\"", "2,5 m"};
+const char* const BRANDS[] = {"Kestrova", "Fixalia", "Tornimax", "Ibérica", "Nordtool", ""};
+// One keystroke each way between these two search texts.
+const QString SEARCH_SHORT = QStringLiteral("tornillo");
+const QString SEARCH_LONG = QStringLiteral("tornillo m");
+
+void fill(Database& database) {
+    std::mt19937 random(20240611);
+    database.write([&](Connection& c) {
+        std::vector<Id> leaf_categories;
+        Statement category =
+            c.prepare(QStringLiteral("INSERT INTO categories (name, parent_id) VALUES (?, ?)"));
+        for (int f = 0; f < 5; ++f) {
+            category.reset();
+            category.bind_all(QStringLiteral("Familia %1").arg(f), nullptr).run();
+            const Id family = c.last_insert_id();
+            for (int g = 0; g < 4; ++g) {
+                category.reset();
+                category.bind_all(QStringLiteral("Grupo %1.%2").arg(f).arg(g), family).run();
+                const Id group = c.last_insert_id();
+                for (int k = 0; k < 4; ++k) {
+                    category.reset();
+                    category.bind_all(QStringLiteral("Tipo %1.%2.%3").arg(f).arg(g).arg(k), group).run();
+                    leaf_categories.push_back(c.last_insert_id());
+                }
+            }
+        }
+        std::vector<Id> levels;
+        Statement location =
+            c.prepare(QStringLiteral("INSERT INTO locations (name, parent_id) VALUES (?, ?)"));
+        for (int w = 0; w < 4; ++w) {
+            location.reset();
+            location.bind_all(QStringLiteral("Almacén %1").arg(w), nullptr).run();
+            const Id warehouse = c.last_insert_id();
+            for (int s = 0; s < 7; ++s) {
+                location.reset();
+                location.bind_all(QStringLiteral("Estante %1").arg(s), warehouse).run();
+                const Id shelf = c.last_insert_id();
+                for (int l = 0; l < 6; ++l) {
+                    location.reset();
+                    location.bind_all(QStringLiteral("Nivel %1").arg(l), shelf).run();
+                    levels.push_back(c.last_insert_id());
+                }
+            }
+        }
+        c.execute_script(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)"
+                           " INSERT INTO tags (name) SELECT printf('etiqueta %d', i) FROM n;"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+                           " INSERT INTO suppliers (name) SELECT printf('Proveedor %d', i) FROM n;"));
+        Statement material = c.prepare(QStringLiteral(
+            "INSERT INTO materials (sku, name, description, category_id, unit_id, location_id, brand,"
+            " manufacturer_reference, barcode, notes, minimum_stock) VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, "
+            "?)"));
+        for (int i = 1; i <= ARTICLES; ++i) {
+            const QString word = QString::fromUtf8(WORDS[random() % std::size(WORDS)]);
+            const QString size = QString::fromUtf8(SIZES[random() % std::size(SIZES)]);
+            material.reset();
+            material.bind_all(QStringLiteral("MAT-%1").arg(i, 6, 10, QLatin1Char('0')),
+                              QStringLiteral("%1 %2 serie %3").arg(word, size).arg(random() % 1000),
+                              QStringLiteral("%1 de uso general, acabado %2").arg(word).arg(random() % 7),
+                              random() % 10 == 0 ? std::optional<Id>() : leaf_categories[random() % 80],
+                              random() % 10 == 0 ? std::optional<Id>() : levels[random() % levels.size()],
+                              QString::fromUtf8(BRANDS[random() % std::size(BRANDS)]),
+                              QStringLiteral("REF-%1").arg(random() % 100000),
+                              random() % 5 == 0 ? std::optional<QString>()
+                                                : std::optional<QString>(QStringLiteral("84%1").arg(
+                                                      i, 11, 10, QLatin1Char('0'))),
+                              random() % 4 == 0 ? QStringLiteral("revisar en inventario") : QString(),
+                              static_cast<double>(random() % 20));
+            material.run();
+        }
+        c.execute_script(QStringLiteral(
+            "INSERT INTO material_tags (material_id, tag_id) SELECT id, 1 + id % 50 FROM materials;"
+            "INSERT INTO material_suppliers (material_id, supplier_id, supplier_reference, preferred)"
+            " SELECT id, 1 + id % 40, printf('P%d-%d', id % 40, id), 1 FROM materials;"
+            "INSERT INTO material_photos (material_id, mime_type, image_data)"
+            " SELECT id, 'image/png', randomblob(2000) FROM materials WHERE id % 20 = 0;"
+            "INSERT INTO movements (material_id, movement_type, delta, location_id)"
+            " SELECT id, 'entrada', 1 + id % 37, location_id FROM materials WHERE id % 9 <> 0;"
+            "UPDATE materials SET active = 0 WHERE id % 50 = 0;"));
+    });
+}
+
+// The database, the services behind the permission proxy and a main window holding the three pages.
+struct Fixture {
+    EmptyBenchDatabase storage;
+    AuthorizedServices services;
+    std::unique_ptr<MainWindow> window;
+
+    Fixture() {
+        const double seconds = seconds_to_run([&] {
+            fill(*storage.database);
+            storage.database->read(
+                [](Connection& c) { c.execute_script(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+        });
+        std::fprintf(stderr, "catalogue of %d articles built in %.1f s\n", ARTICLES, seconds);
+
+        const auto catalog_store = std::make_shared<SQLiteCatalogRepository>(storage.database);
+        const auto location_store = std::make_shared<SQLiteLocationRepository>(storage.database);
+        ApplicationServices unwrapped;
+        unwrapped.catalog = std::make_shared<CatalogService>(catalog_store, location_store);
+        unwrapped.inventory = std::make_shared<InventoryService>(
+            catalog_store, location_store, std::make_shared<SQLiteMaterialRepository>(storage.database),
+            std::make_shared<SQLiteStockRepository>(storage.database));
+        AuthSession session;
+        session.user_id = 1;
+        session.display_name = QStringLiteral("Benchmark");
+        session.permissions = ALL_PERMISSIONS;
+        services = authorize_services(unwrapped, session);
+
+        window = std::make_unique<MainWindow>(app_paths_for_root(storage.folder.path()), services, session);
+        install_article_pages(*window);
+        window->show();
+        QApplication::processEvents();
+    }
+
+    MaterialsPage& articles() { return *static_cast<MaterialsPage*>(window->page(ARTICLES_PAGE)); }
+
+    // Lets the window lay out and paint what the last step changed.
+    static void settle() { QApplication::processEvents(); }
+};
+
+std::unique_ptr<Fixture>& fixture_slot() {
+    static std::unique_ptr<Fixture> instance;
+    return instance;
+}
+
+Fixture& fixture() {
+    if (!fixture_slot()) {
+        fixture_slot() = std::make_unique<Fixture>();
+    }
+    return *fixture_slot();
+}
+
+void BM_ListMaterials_Active(benchmark::State& state) {
+    InventoryApi& inventory = *fixture().services.inventory;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const std::vector<Material> materials = inventory.list_materials({});
+        rows = materials.size();
+        benchmark::DoNotOptimize(materials.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_ArticlesPage_Refresh(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.window->show_page(ARTICLES_PAGE);
+    f.articles().search_field()->clear();
+    f.articles().apply_search();
+    Fixture::settle();
+    for (auto _ : state) {
+        f.articles().refresh();
+        Fixture::settle();
+    }
+    state.counters["rows"] = f.articles().model()->rowCount();
+}
+
+void BM_ListMaterials_SearchKeystroke(benchmark::State& state) {
+    InventoryApi& inventory = *fixture().services.inventory;
+    bool longer = false;
+    for (auto _ : state) {
+        longer = !longer;
+        const std::vector<Material> materials =
+            inventory.list_materials({.search = longer ? SEARCH_LONG : SEARCH_SHORT});
+        benchmark::DoNotOptimize(materials.data());
+    }
+}
+
+// One key typed or erased in the search field, up to the model holding the new list and the view
+// repainted; the typing pause is skipped (apply_search runs the pending search at once).
+void BM_ArticlesPage_SearchKeystroke(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.window->show_page(ARTICLES_PAGE);
+    QLineEdit& search = *f.articles().search_field();
+    search.setText(SEARCH_SHORT);
+    f.articles().apply_search();
+    Fixture::settle();
+    bool longer = false;
+    for (auto _ : state) {
+        longer = !longer;
+        if (longer) {
+            search.insert(SEARCH_LONG.mid(SEARCH_SHORT.size()));
+        } else {
+            search.backspace();
+            search.backspace();
+        }
+        f.articles().apply_search();
+        Fixture::settle();
+    }
+    state.counters["rows"] = f.articles().model()->rowCount();
+    search.clear();
+    f.articles().apply_search();
+}
+
+// Switching runs the target page's refresh; the page switched away from is restored untimed.
+void switch_pages(benchmark::State& state, int target, int other) {
+    Fixture& f = fixture();
+    f.articles().search_field()->clear();
+    f.articles().apply_search();
+    f.window->show_page(other);
+    Fixture::settle();
+    for (auto _ : state) {
+        f.window->show_page(target);
+        Fixture::settle();
+        state.PauseTiming();
+        f.window->show_page(other);
+        Fixture::settle();
+        state.ResumeTiming();
+    }
+}
+
+void BM_SwitchTo_ArticlesPage(benchmark::State& state) {
+    switch_pages(state, ARTICLES_PAGE, MOVEMENTS_PAGE);
+}
+void BM_SwitchTo_MovementsPage(benchmark::State& state) {
+    switch_pages(state, MOVEMENTS_PAGE, ARTICLES_PAGE);
+}
+void BM_SwitchTo_SummaryPage(benchmark::State& state) {
+    switch_pages(state, SUMMARY_PAGE, ARTICLES_PAGE);
+}
+
+// What the movements page reads: every article for its filter and the newest 1000 movements.
+void BM_MovementsPage_ServiceCalls(benchmark::State& state) {
+    InventoryApi& inventory = *fixture().services.inventory;
+    for (auto _ : state) {
+        const std::vector<Material> materials = inventory.list_materials({.include_inactive = true});
+        const std::vector<Movement> movements = inventory.list_movements({.limit = 1000});
+        benchmark::DoNotOptimize(materials.data());
+        benchmark::DoNotOptimize(movements.data());
+    }
+}
+
+// What the summary reads: the counts, the active articles to pick the alerts from, 12 movements.
+void BM_SummaryPage_ServiceCalls(benchmark::State& state) {
+    InventoryApi& inventory = *fixture().services.inventory;
+    for (auto _ : state) {
+        const DashboardSummary summary = inventory.get_dashboard_summary();
+        const std::vector<Material> materials = inventory.list_materials({});
+        const std::vector<Movement> movements = inventory.list_movements({.limit = 12});
+        benchmark::DoNotOptimize(summary);
+        benchmark::DoNotOptimize(materials.data());
+        benchmark::DoNotOptimize(movements.data());
+    }
+}
+
+BENCHMARK(BM_ListMaterials_Active)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArticlesPage_Refresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListMaterials_SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArticlesPage_SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchTo_ArticlesPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovementsPage_ServiceCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchTo_MovementsPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummaryPage_ServiceCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchTo_SummaryPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace almacenario::bench
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    const int status = almacenario::bench::run_with_ratios(
+        argc, argv,
+        {{"articles page refresh / list_materials, 100,000 articles", "BM_ArticlesPage_Refresh",
+          "BM_ListMaterials_Active"},
+         {"search keystroke / list_materials with the search text", "BM_ArticlesPage_SearchKeystroke",
+          "BM_ListMaterials_SearchKeystroke"},
+         {"switch to the articles page / list_materials", "BM_SwitchTo_ArticlesPage",
+          "BM_ListMaterials_Active"},
+         {"switch to the movements page / its service calls", "BM_SwitchTo_MovementsPage",
+          "BM_MovementsPage_ServiceCalls"},
+         {"switch to the summary page / its service calls", "BM_SwitchTo_SummaryPage",
+          "BM_SummaryPage_ServiceCalls"}});
+    // The window and its pages go before the application object.
+    almacenario::bench::fixture_slot().reset();
+    return status;
+}

@@ -1,0 +1,183 @@
+#include "presentation/models/material_table_model.h"
+
+#include "presentation/components/status_pill.h"
+#include "presentation/formatting.h"
+
+namespace almacenario {
+namespace {
+
+QString default_header(MaterialTableModel::Column column) {
+    using Column = MaterialTableModel::Column;
+    switch (column) {
+        case Column::Code:
+            return QStringLiteral("Código");
+        case Column::Name:
+            return QStringLiteral("Artículo");
+        case Column::Category:
+            return QStringLiteral("Categoría");
+        case Column::Stock:
+            return QStringLiteral("Stock");
+        case Column::Minimum:
+            return QStringLiteral("Mínimo");
+        case Column::Unit:
+            return QStringLiteral("Unidad");
+        case Column::Location:
+            return QStringLiteral("Ubicación");
+        case Column::Status:
+            return QStringLiteral("Estado");
+    }
+    return {};
+}
+
+QString display_text(const Material& material, MaterialTableModel::Column column) {
+    using Column = MaterialTableModel::Column;
+    switch (column) {
+        case Column::Code:
+            return material.sku;
+        case Column::Name:
+            return material.name;
+        case Column::Category:
+            return text_or_dash(material.category_name.value_or(QString()));
+        case Column::Stock:
+            return format_quantity(material.stock);
+        case Column::Minimum:
+            return format_quantity(material.minimum_stock);
+        case Column::Unit:
+            return unit_label(material);
+        case Column::Location:
+            return text_or_dash(material.location_path.value_or(QString()));
+        case Column::Status:
+            return status_pill_text(material.stock_status);
+    }
+    return {};
+}
+
+QVariant raw_value(const Material& material, MaterialTableModel::Column column) {
+    using Column = MaterialTableModel::Column;
+    switch (column) {
+        case Column::Stock:
+            return material.stock;
+        case Column::Minimum:
+            return material.minimum_stock;
+        case Column::Category:
+            return material.category_name.value_or(QString());
+        case Column::Location:
+            return material.location_path.value_or(QString());
+        case Column::Status:
+            return material.stock_status;
+        default:
+            return display_text(material, column);
+    }
+}
+
+}  // namespace
+
+MaterialTableModel::MaterialTableModel(std::vector<Column> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)) {
+    headers_.reserve(columns_.size());
+    for (Column column : columns_) {
+        headers_.emplace_back(default_header(column));
+    }
+}
+
+void MaterialTableModel::set_materials(std::vector<Material> materials) {
+    beginResetModel();
+    materials_ = std::move(materials);
+    endResetModel();
+}
+
+const Material* MaterialTableModel::material_at(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= materials_.size()) {
+        return nullptr;
+    }
+    return &materials_[static_cast<std::size_t>(row)];
+}
+
+std::optional<int> MaterialTableModel::row_of(Id material_id) const {
+    for (std::size_t row = 0; row < materials_.size(); ++row) {
+        if (materials_[row].id == material_id) {
+            return static_cast<int>(row);
+        }
+    }
+    return std::nullopt;
+}
+
+void MaterialTableModel::update_material(const Material& material) {
+    if (const std::optional<int> row = row_of(material.id)) {
+        materials_[static_cast<std::size_t>(*row)] = material;
+        emit dataChanged(index(*row, 0), index(*row, columnCount() - 1));
+    }
+}
+
+int MaterialTableModel::section_of(Column column) const {
+    for (std::size_t section = 0; section < columns_.size(); ++section) {
+        if (columns_[section] == column) {
+            return static_cast<int>(section);
+        }
+    }
+    return -1;
+}
+
+int MaterialTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(materials_.size());
+}
+
+int MaterialTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant MaterialTableModel::data(const QModelIndex& index, int role) const {
+    const Material* material = index.isValid() ? material_at(index.row()) : nullptr;
+    if (material == nullptr || index.column() >= columnCount()) {
+        return {};
+    }
+    const Column column = columns_[static_cast<std::size_t>(index.column())];
+    switch (role) {
+        case Qt::DisplayRole:
+            return display_text(*material, column);
+        case Qt::ToolTipRole:
+            return column == Column::Name || column == Column::Category || column == Column::Location
+                       ? QVariant(display_text(*material, column))
+                       : QVariant();
+        case Qt::TextAlignmentRole:
+            if (column == Column::Stock || column == Column::Minimum) {
+                return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            return {};
+        case ID_ROLE:
+            return index.column() == 0 ? QVariant::fromValue<qint64>(material->id) : QVariant();
+        case STOCK_STATUS_ROLE:
+            return column == Column::Status ? QVariant(material->stock_status) : QVariant();
+        case SORT_ROLE:
+            return raw_value(*material, column);
+        default:
+            return {};
+    }
+}
+
+QVariant MaterialTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        return headers_[static_cast<std::size_t>(section)];
+    }
+    return {};
+}
+
+bool MaterialTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                       int role) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole)) {
+        return false;
+    }
+    headers_[static_cast<std::size_t>(section)] = value;
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+Qt::ItemFlags MaterialTableModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+}  // namespace almacenario

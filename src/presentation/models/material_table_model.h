@@ -1,0 +1,51 @@
+#pragma once
+
+#include "domain/records.h"
+
+#include <QAbstractTableModel>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+namespace almacenario {
+
+// Articles as a read-only table. The columns shown are chosen at construction; the article id is in
+// Qt::UserRole of column 0, the raw value of every cell in SORT_ROLE and the stock status code in
+// STOCK_STATUS_ROLE of the status column (painted by StatusPillDelegate).
+class MaterialTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum class Column { Code, Name, Category, Stock, Minimum, Unit, Location, Status };
+
+    static constexpr int ID_ROLE = Qt::UserRole;
+    static constexpr int SORT_ROLE = Qt::UserRole + 2;
+
+    explicit MaterialTableModel(std::vector<Column> columns, QObject* parent = nullptr);
+
+    // Replaces every row at once (one model reset).
+    void set_materials(std::vector<Material> materials);
+    const std::vector<Material>& materials() const { return materials_; }
+    const Material* material_at(int row) const;
+    std::optional<int> row_of(Id material_id) const;
+    // Replaces the record of the same id, if listed.
+    void update_material(const Material& material);
+
+    // Section of a column, or -1 when the model does not show it.
+    int section_of(Column column) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::vector<Column> columns_;
+    std::vector<QVariant> headers_;
+    std::vector<Material> materials_;
+};
+
+}  // namespace almacenario

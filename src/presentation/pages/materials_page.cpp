@@ -1,0 +1,293 @@
+#include "presentation/pages/materials_page.h"
+
+#include "application/catalog/catalog_api.h"
+#include "application/inventory/inventory_api.h"
+#include "domain/stock_status.h"
+#include "presentation/components/status_pill.h"
+#include "presentation/dialogs/error_box.h"
+#include "presentation/dialogs/movement_dialog.h"
+#include "presentation/formatting.h"
+#include "presentation/managers/material_manager_dialog.h"
+#include "presentation/models/material_table_model.h"
+#include "presentation/theme/theme.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace almacenario {
+namespace {
+
+const QString SEARCH_PLACEHOLDER =
+    QStringLiteral("Buscar código, artículo, categoría, ubicación, etiqueta, proveedor o referencia…");
+// Typing pause after which the table follows the search text: a burst of keystrokes costs one query.
+constexpr int SEARCH_DELAY_MS = 150;
+
+std::optional<Id> id_of(const QVariant& data) {
+    if (!data.isValid()) {
+        return std::nullopt;
+    }
+    return data.value<qint64>();
+}
+
+void select_id(QComboBox& combo, std::optional<Id> id) {
+    const int index = id ? combo.findData(QVariant::fromValue<qint64>(*id)) : -1;
+    combo.setCurrentIndex(index >= 0 ? index : 0);
+}
+
+}  // namespace
+
+MaterialsPage::MaterialsPage(const AuthorizedServices& services, QWidget* parent)
+    : Page(parent), services_(services) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setSpacing(12);
+
+    auto* toolbar = new QHBoxLayout();
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(SEARCH_PLACEHOLDER);
+    search_->setClearButtonEnabled(true);
+    toolbar->addWidget(search_, 2);
+    category_filter_ = new QComboBox(this);
+    category_filter_->addItem(QStringLiteral("Todas las categorías"));
+    toolbar->addWidget(category_filter_, 1);
+    location_filter_ = new QComboBox(this);
+    location_filter_->addItem(QStringLiteral("Todas las ubicaciones"));
+    toolbar->addWidget(location_filter_, 1);
+    status_filter_ = new QComboBox(this);
+    status_filter_->addItem(QStringLiteral("Todos los estados"));
+    status_filter_->addItem(QStringLiteral("Correcto"), STOCK_STATUS_OK);
+    status_filter_->addItem(QStringLiteral("Stock bajo"), STOCK_STATUS_LOW);
+    status_filter_->addItem(QStringLiteral("Agotado"), STOCK_STATUS_OUT);
+    toolbar->addWidget(status_filter_, 1);
+    // Long paths must not widen the toolbar: the lists open as wide as they need.
+    for (QComboBox* combo : {category_filter_, location_filter_, status_filter_}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
+    }
+    new_button_ = new QPushButton(QStringLiteral("+ Nuevo artículo"), this);
+    new_button_->setObjectName(OBJECT_PRIMARY_BUTTON);
+    toolbar->addWidget(new_button_);
+    layout->addLayout(toolbar);
+
+    using Column = MaterialTableModel::Column;
+    model_ = new MaterialTableModel({Column::Code, Column::Name, Column::Category, Column::Stock,
+                                     Column::Unit, Column::Location, Column::Status},
+                                    this);
+    table_ = new QTableView(this);
+    table_->setModel(model_);
+    apply_table_defaults(*table_);
+    table_->setItemDelegateForColumn(model_->section_of(Column::Status), new StatusPillDelegate(table_));
+    hide_table_until_filled(*table_);
+    layout->addWidget(table_, 1);
+
+    auto* actions = new QHBoxLayout();
+    edit_button_ = new QPushButton(QStringLiteral("Editar"), this);
+    entry_button_ = new QPushButton(QStringLiteral("Entrada"), this);
+    exit_button_ = new QPushButton(QStringLiteral("Salida"), this);
+    adjust_button_ = new QPushButton(QStringLiteral("Ajustar stock"), this);
+    for (QPushButton* button : {edit_button_, entry_button_, exit_button_, adjust_button_}) {
+        actions->addWidget(button);
+    }
+    actions->addStretch(1);
+    count_label_ = new QLabel(QStringLiteral("0 artículos"), this);
+    actions->addWidget(count_label_);
+    layout->addLayout(actions);
+
+    search_timer_ = new QTimer(this);
+    search_timer_->setSingleShot(true);
+    search_timer_->setInterval(SEARCH_DELAY_MS);
+    connect(search_timer_, &QTimer::timeout, this, &MaterialsPage::apply_search);
+    connect(search_, &QLineEdit::textChanged, search_timer_, qOverload<>(&QTimer::start));
+    for (QComboBox* combo : {category_filter_, location_filter_, status_filter_}) {
+        connect(combo, &QComboBox::currentIndexChanged, this, &MaterialsPage::refresh_table);
+    }
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MaterialsPage::update_buttons);
+    connect(table_, &QTableView::doubleClicked, this, &MaterialsPage::edit_selected);
+    connect(new_button_, &QPushButton::clicked, this, &MaterialsPage::new_material);
+    connect(edit_button_, &QPushButton::clicked, this, &MaterialsPage::edit_selected);
+    connect(entry_button_, &QPushButton::clicked, this, [this] { movement_selected(MOVEMENT_ENTRY); });
+    connect(exit_button_, &QPushButton::clicked, this, [this] { movement_selected(MOVEMENT_EXIT); });
+    connect(adjust_button_, &QPushButton::clicked, this, [this] { movement_selected(MOVEMENT_ADJUSTMENT); });
+
+    new_action_ = new QAction(QStringLiteral("Nuevo artículo"), this);
+    new_action_->setShortcut(QKeySequence::New);
+    connect(new_action_, &QAction::triggered, this, &MaterialsPage::new_material);
+
+    update_buttons();
+}
+
+QList<QAction*> MaterialsPage::window_actions() {
+    return {new_action_};
+}
+
+void MaterialsPage::refresh() {
+    refresh_filters();
+    refresh_table();
+}
+
+bool MaterialsPage::reload_filter_lists() {
+    std::vector<Category> categories;
+    std::vector<Location> locations;
+    try {
+        categories = services_.catalog->list_categories(false);
+        locations = services_.catalog->list_locations(false);
+    } catch (const std::exception& error) {
+        show_error(this, error);
+        return false;
+    } catch (...) {
+        show_unknown_error(this);
+        return false;
+    }
+    const std::optional<Id> category = id_of(category_filter_->currentData());
+    const std::optional<Id> location = id_of(location_filter_->currentData());
+    const QSignalBlocker category_blocker(category_filter_);
+    const QSignalBlocker location_blocker(location_filter_);
+    category_filter_->clear();
+    category_filter_->addItem(QStringLiteral("Todas las categorías"));
+    for (const Category& entry : categories) {
+        category_filter_->addItem(entry.path.isEmpty() ? entry.name : entry.path,
+                                  QVariant::fromValue<qint64>(entry.id));
+    }
+    location_filter_->clear();
+    location_filter_->addItem(QStringLiteral("Todas las ubicaciones"));
+    for (const Location& entry : locations) {
+        location_filter_->addItem(entry.path.isEmpty() ? entry.name : entry.path,
+                                  QVariant::fromValue<qint64>(entry.id));
+    }
+    select_id(*category_filter_, category);
+    select_id(*location_filter_, location);
+    return true;
+}
+
+void MaterialsPage::refresh_filters() {
+    reload_filter_lists();
+}
+
+void MaterialsPage::apply_search() {
+    search_timer_->stop();
+    refresh_table();
+}
+
+void MaterialsPage::refresh_table() {
+    // A pending keystroke is covered by this reload.
+    search_timer_->stop();
+    const RevealTables reveal{table_};
+    ++table_reloads_;
+    std::vector<Material> materials;
+    try {
+        materials =
+            services_.inventory->list_materials({.search = search_->text(),
+                                                 .category_id = id_of(category_filter_->currentData()),
+                                                 .location_id = id_of(location_filter_->currentData()),
+                                                 .include_inactive = false});
+    } catch (const std::exception& error) {
+        show_error(this, error);
+        return;
+    } catch (...) {
+        show_unknown_error(this);
+        return;
+    }
+    const QString status = status_filter_->currentData().toString();
+    if (!status.isEmpty()) {
+        std::erase_if(materials, [&](const Material& material) { return material.stock_status != status; });
+    }
+
+    const std::optional<Material> selected = selected_material();
+    model_->set_materials(std::move(materials));
+    if (selected) {
+        if (const std::optional<int> row = model_->row_of(selected->id)) {
+            const QModelIndex index = model_->index(*row, 0);
+            table_->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            table_->scrollTo(index);
+        }
+    }
+    count_label_->setText(QStringLiteral("%1 artículos").arg(model_->rowCount()));
+    update_buttons();
+}
+
+std::optional<Material> MaterialsPage::selected_material() const {
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return std::nullopt;
+    }
+    const Material* material = model_->material_at(rows.first().row());
+    return material ? std::optional<Material>(*material) : std::nullopt;
+}
+
+void MaterialsPage::update_buttons() {
+    const bool selected = table_->selectionModel()->hasSelection();
+    for (QPushButton* button : {edit_button_, entry_button_, exit_button_, adjust_button_}) {
+        button->setEnabled(selected);
+    }
+}
+
+void MaterialsPage::new_material() {
+    open_manager(std::nullopt);
+}
+
+void MaterialsPage::edit_selected() {
+    if (const std::optional<Material> material = selected_material()) {
+        open_manager(material->id);
+    }
+}
+
+void MaterialsPage::open_manager(std::optional<Id> material_id) {
+    MaterialManagerDialog dialog(services_, material_id, this);
+    // The page is hidden behind the modal dialog: one reload after it closes shows every change made.
+    bool stored = false;
+    connect(&dialog, &MaterialManagerDialog::changed, this, [&stored] { stored = true; });
+    dialog.exec();
+    if (stored) {
+        announce_change();
+    } else {
+        refresh();
+    }
+}
+
+void MaterialsPage::movement_selected(const QString& movement_type) {
+    const std::optional<Material> material = selected_material();
+    if (!material) {
+        return;
+    }
+    MovementDialog dialog(services_, *material, movement_type, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        announce_change();
+    }
+}
+
+void MaterialsPage::announce_change() {
+    const int reloads = table_reloads_;
+    emit changed();
+    // The window reloads the page it shows; reloading again would list every article twice.
+    if (table_reloads_ == reloads) {
+        refresh();
+    }
+}
+
+void MaterialsPage::set_category_filter(Id category_id) {
+    if (reload_filter_lists()) {
+        const QSignalBlocker blocker(category_filter_);
+        select_id(*category_filter_, category_id);
+    }
+    refresh_table();
+}
+
+void MaterialsPage::set_location_filter(Id location_id) {
+    if (reload_filter_lists()) {
+        const QSignalBlocker blocker(location_filter_);
+        select_id(*location_filter_, location_id);
+    }
+    refresh_table();
+}
+
+}  // namespace almacenario
