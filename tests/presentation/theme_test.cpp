@@ -5,19 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <numeric>
 
 namespace almacenario {
@@ -163,6 +169,101 @@ TEST_F(ThemeTest, ApplyThemeStylesTheWindowsAndPersistsOnlyWhenAsked) {
     EXPECT_EQ(saved_theme(), THEME_DARK);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(parse_warnings.isEmpty()) << qPrintable(parse_warnings.join(u'\n'));
+}
+
+QColor colour(const char* token_value) {
+    return QColor(QString::fromLatin1(token_value));
+}
+// "#rrggbb", readable in failure messages.
+std::string hex(const QColor& value) {
+    return value.name().toStdString();
+}
+std::string hex(const char* token_value) {
+    return hex(colour(token_value));
+}
+
+TEST_F(ThemeTest, CheckedDisabledAndMenuButtonsAreVisibleInBothThemes) {
+    for (const QString& theme : {THEME_DARK, THEME_LIGHT}) {
+        SCOPED_TRACE(qPrintable(theme));
+        apply_theme(application(), theme, false);
+        const Palette& palette = palette_for_theme(theme);
+
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* chosen = new QPushButton(QStringLiteral("Español"));
+        auto* other = new QPushButton(QStringLiteral("English"));
+        auto* primary = new QPushButton(QStringLiteral("Continuar"));
+        primary->setObjectName(OBJECT_PRIMARY_BUTTON);
+        auto* disabled_primary = new QPushButton(QStringLiteral("Guardar"));
+        disabled_primary->setObjectName(OBJECT_PRIMARY_BUTTON);
+        disabled_primary->setEnabled(false);
+        auto* with_menu = new QPushButton();  // no text: the only foreground is the menu arrow
+        with_menu->setMenu(new QMenu(with_menu));
+        auto* ticked = new QCheckBox(QStringLiteral("Activo"));
+        auto* unticked = new QCheckBox(QStringLiteral("Inactivo"));
+        auto* label = new QLabel(QStringLiteral("Contraseña inicial"));
+        auto* title = new QLabel(QStringLiteral("Roles asignados"));
+        title->setObjectName(OBJECT_SECTION_TITLE);
+        for (QPushButton* button : {chosen, other, primary}) {
+            button->setCheckable(true);
+            button->setChecked(button != other);
+        }
+        ticked->setChecked(true);
+        label->setEnabled(false);
+        title->setEnabled(false);
+        for (QWidget* widget : std::initializer_list<QWidget*>{chosen, other, primary, disabled_primary,
+                                                               with_menu, ticked, unticked, label, title}) {
+            layout->addWidget(widget);
+        }
+        window.show();
+        QCoreApplication::processEvents();
+
+        // Beside the text, inside the button's padding.
+        auto button_background = [](QPushButton* button) {
+            return hex(button->grab().toImage().pixelColor(6, button->height() / 2));
+        };
+        EXPECT_EQ(button_background(chosen), hex(palette.selection));
+        EXPECT_EQ(button_background(other), hex(palette.background_button));
+        EXPECT_EQ(button_background(primary), hex(palette.primary));
+        EXPECT_EQ(button_background(disabled_primary), hex(palette.background_button_disabled));
+
+        auto indicator_centre = [](QCheckBox* box) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            return hex(box->grab().toImage().pixelColor(indicator.center()));
+        };
+        EXPECT_EQ(indicator_centre(ticked), hex(palette.primary));
+        EXPECT_EQ(indicator_centre(unticked), hex(palette.background_sidebar));
+
+        for (QLabel* disabled : {label, title}) {
+            EXPECT_EQ(hex(disabled->palette().color(QPalette::Disabled, QPalette::WindowText)),
+                      hex(palette.text_disabled))
+                << qPrintable(disabled->text());
+        }
+
+        // The arrow (the only pixels far from both the button's fill and its border) is centred in height
+        // and kept clear of the rounded corner by the padding.
+        const QImage shot = with_menu->grab().toImage();
+        auto far_from = [](const QColor& pixel, const QColor& other) {
+            return std::abs(pixel.red() - other.red()) + std::abs(pixel.green() - other.green()) +
+                       std::abs(pixel.blue() - other.blue()) >
+                   100;
+        };
+        QRect arrow_box;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (far_from(pixel, colour(palette.background_button)) &&
+                    far_from(pixel, colour(palette.border_default))) {
+                    arrow_box |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        ASSERT_FALSE(arrow_box.isEmpty());
+        EXPECT_LE(std::abs(arrow_box.center().y() - shot.rect().center().y()), 2);
+        EXPECT_LE(arrow_box.right(), shot.width() - 1 - 12);
+    }
 }
 
 TEST_F(ThemeTest, FontFamilyPrefersTheListedFamiliesThenKeepsTheCurrentOne) {

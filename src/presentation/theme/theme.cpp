@@ -101,6 +101,7 @@ namespace {
 // Later rules win over earlier ones of equal weight, so the order matters.
 const char* const STYLESHEET_TEMPLATE = R"QSS(
 QWidget { font-size: @body_pt; color: @text_primary; }
+QWidget:disabled { color: @text_disabled; }
 QMainWindow, QDialog { background-color: @background_app; }
 QToolTip {
     color: @text_primary;
@@ -123,10 +124,17 @@ QPushButton {
 }
 QPushButton:hover { background-color: @background_button_hover; border-color: @border_hover; }
 QPushButton:pressed { background-color: @background_button_pressed; }
+QPushButton:checked { background-color: @selection; border-color: @primary; color: @selection_text; }
 QPushButton:disabled {
     color: @text_disabled;
     background-color: @background_button_disabled;
     border-color: @border_disabled;
+}
+QPushButton::menu-indicator {
+    subcontrol-origin: content;
+    subcontrol-position: center right;
+    width: 18px;
+    height: 12px;
 }
 QPushButton#PrimaryButton {
     background-color: @primary;
@@ -140,6 +148,11 @@ QPushButton#DangerButton {
     border-color: @danger_border;
     color: @danger_text;
 }
+QPushButton#PrimaryButton:disabled, QPushButton#DangerButton:disabled {
+    color: @text_disabled;
+    background-color: @background_button_disabled;
+    border-color: @border_disabled;
+}
 QPushButton#NavButton {
     background-color: transparent;
     border: none;
@@ -151,6 +164,7 @@ QPushButton#NavButton {
 }
 QPushButton#NavButton:hover { background-color: @background_button_pressed; color: @text_strong; }
 QPushButton#NavButton:checked { background-color: @primary_soft; color: @primary_text_soft; }
+QPushButton#NavButton:disabled { color: @text_disabled; }
 QFrame#Card {
     background-color: @background_card;
     border: 1px solid @border_card;
@@ -159,6 +173,10 @@ QFrame#Card {
 QLabel#MetricValue { font-size: @metric_value_pt; font-weight: 700; color: @text_strong; }
 QLabel#MetricLabel { color: @text_muted; font-size: @small_pt; font-weight: 600; }
 QLabel#SectionTitle { font-size: @section_title_pt; font-weight: 700; color: @text_strong; }
+QLabel#PageTitle:disabled, QLabel#PageSubtitle:disabled, QLabel#SectionTitle:disabled,
+QLabel#MetricValue:disabled, QLabel#MetricLabel:disabled {
+    color: @text_disabled;
+}
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {
     background-color: @background_sidebar;
     color: @text_primary;
@@ -181,6 +199,17 @@ QDoubleSpinBox::down-button:hover {
 }
 QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { image: url(@spin_plus_image); width: 13px; height: 13px; }
 QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { image: url(@spin_minus_image); width: 13px; height: 13px; }
+QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled,
+QComboBox:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled {
+    background-color: @background_button_disabled;
+    border-color: @border_disabled;
+}
+QSpinBox::up-button:disabled,
+QSpinBox::down-button:disabled,
+QDoubleSpinBox::up-button:disabled,
+QDoubleSpinBox::down-button:disabled {
+    background-color: @border_hover;
+}
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus,
 QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus {
     border-color: @primary_focus;
@@ -215,6 +244,41 @@ QHeaderView::section {
 }
 QTableWidget::item, QTreeWidget::item, QListWidget::item { padding: 6px; }
 QCheckBox, QRadioButton { color: @text_primary; spacing: 8px; }
+QCheckBox::indicator, QRadioButton::indicator, QMenu::indicator {
+    width: 14px;
+    height: 14px;
+    border: 2px solid @border_hover;
+    background-color: @background_sidebar;
+}
+QMenu::indicator { width: 12px; height: 12px; margin-left: 6px; }
+QCheckBox::indicator, QMenu::indicator:non-exclusive { border-radius: 4px; }
+QRadioButton::indicator { border-radius: 9px; }
+QMenu::indicator:exclusive { border-radius: 8px; }
+QCheckBox::indicator:checked, QMenu::indicator:non-exclusive:checked {
+    background-color: @primary;
+    border-color: @primary;
+}
+QRadioButton::indicator:checked, QMenu::indicator:exclusive:checked {
+    background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                                      stop: 0 @primary, stop: 0.55 @primary,
+                                      stop: 0.65 @background_sidebar, stop: 1 @background_sidebar);
+    border-color: @primary;
+}
+QCheckBox::indicator:disabled, QRadioButton::indicator:disabled, QMenu::indicator:disabled {
+    background-color: @background_button_disabled;
+    border-color: @border_default;
+}
+QCheckBox::indicator:checked:disabled, QMenu::indicator:non-exclusive:checked:disabled {
+    background-color: @text_disabled;
+    border-color: @text_disabled;
+}
+QRadioButton::indicator:checked:disabled, QMenu::indicator:exclusive:checked:disabled {
+    background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                                      stop: 0 @text_disabled, stop: 0.55 @text_disabled,
+                                      stop: 0.65 @background_button_disabled,
+                                      stop: 1 @background_button_disabled);
+    border-color: @text_disabled;
+}
 QGroupBox {
     color: @text_strong;
     border: 1px solid @border_card;
@@ -235,6 +299,7 @@ QTabBar::tab {
     padding: 7px 11px;
 }
 QTabBar::tab:selected { background-color: @primary_soft; color: @primary_text_soft; }
+QTabBar::tab:disabled { color: @text_disabled; }
 QScrollArea { background: transparent; border: none; }
 QScrollBar:vertical { background-color: @background_sidebar; width: 12px; }
 QScrollBar::handle:vertical { background-color: @border_scroll; min-height: 28px; border-radius: 6px; }
