@@ -121,6 +121,64 @@ TEST(StatusPillDelegateTest, PaintsPillsFromTheStatusRole) {
     application().setStyleSheet(QString());
 }
 
+// Width of the run of `colour` through the middle of `cell`: the painted pill, text gaps included.
+int pill_extent(const QImage& image, const QRect& cell, const QString& colour) {
+    int first = -1;
+    int last = -1;
+    for (int x = cell.left(); x <= cell.right(); ++x) {
+        if (colour_at(image, QPoint(x, cell.center().y())) == colour) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST(StatusPillDelegateTest, AColumnSizedToItsContentsShowsEveryPillWhole) {
+    application();
+    application().setStyleSheet(build_stylesheet(THEME_DARK));
+    QStandardItemModel model(4, 1);
+    const QStringList statuses = {QStringLiteral("bajo"), QStringLiteral("correcto"),
+                                  QStringLiteral("agotado"), QStringLiteral("bajo")};
+    for (int row = 0; row < statuses.size(); ++row) {
+        auto* status = new QStandardItem(status_pill_text(statuses[row]));
+        status->setData(statuses[row], STOCK_STATUS_ROLE);
+        model.setItem(row, 0, status);
+    }
+    // A model may set its own font: the pill is painted in it, so it is measured in it.
+    QFont large = QApplication::font();
+    large.setPointSize(large.pointSize() + 5);
+    model.item(3)->setData(large, Qt::FontRole);
+    QTableView table;
+    table.setModel(&model);
+    StatusPillDelegate delegate(&table);
+    table.setItemDelegateForColumn(0, &delegate);
+    table.verticalHeader()->setDefaultSectionSize(40);
+    table.resize(400, 260);
+    table.show();
+
+    const char* backgrounds[] = {"#493A16", "#173827", "#4A2025", "#493A16"};
+    const auto needed = [&](int row) {
+        QFont font = row == 3 ? large : table.font();
+        font.setWeight(QFont::DemiBold);
+        // Text and its padding of 8 on each side, antialiased edges aside.
+        return QFontMetricsF(font).horizontalAdvance(status_pill_text(statuses[row])) + 16 - 2;
+    };
+    table.resizeColumnToContents(0);
+    QImage image = table.viewport()->grab().toImage();
+    for (int row = 0; row < statuses.size(); ++row) {
+        const QRect cell = table.visualRect(model.index(row, 0));
+        EXPECT_GE(pill_extent(image, cell, QString::fromLatin1(backgrounds[row])), needed(row)) << row;
+    }
+    // A cell a few pixels short of the pill and its margins of 4: the pill is cut to the cell, which the
+    // check above tells apart.
+    table.horizontalHeader()->resizeSection(0, static_cast<int>(needed(0)) + 2 + 8 - 4);
+    image = table.viewport()->grab().toImage();
+    const QRect cell = table.visualRect(model.index(0, 0));
+    EXPECT_LT(pill_extent(image, cell, QString::fromLatin1(backgrounds[0])), needed(0));
+    application().setStyleSheet(QString());
+}
+
 TEST(MetricCardTest, CardShowsTitleValueAndDetail) {
     application();
     MetricCard card(QStringLiteral("Artículos activos"), QStringLiteral("12"),

@@ -43,6 +43,18 @@ int text_width(const QFont& font, const QString& text) {
     return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
+// The painted pill for `text` in a cell with `cell_font`: the text and its padding.
+QSize pill_size(const QFont& cell_font, const QString& text) {
+    const QFont font = pill_font(cell_font);
+    return {text_width(font, text) + 2 * PILL_PADDING_HORIZONTAL,
+            QFontMetrics(font).height() + 2 * PILL_PADDING_VERTICAL};
+}
+
+// The cell that holds the pill with the margins kept around it: what a column sized to its contents gets.
+QSize cell_size_for(const QFont& cell_font, const QString& text) {
+    return pill_size(cell_font, text) + QSize(2 * CELL_MARGIN_HORIZONTAL, 2 * CELL_MARGIN_VERTICAL);
+}
+
 }  // namespace
 
 QString status_pill_text(const QString& status) {
@@ -100,9 +112,9 @@ void StatusPillDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (room.width() <= 2 * PILL_RADIUS || room.height() <= 0) {
         return;
     }
-    const int width = std::min(text_width(font, text) + 2 * PILL_PADDING_HORIZONTAL, room.width());
-    const int height = std::min(metrics.height() + 2 * PILL_PADDING_VERTICAL, room.height());
-    QRect pill(0, 0, width, height);
+    // The same measure as the size hint, so a column sized to its contents shows the whole text.
+    const QSize wanted = pill_size(cell.font, text);
+    QRect pill(0, 0, std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
     pill.moveCenter(room.center());
 
     const StatusColors colors = status_colors(status);
@@ -124,11 +136,10 @@ QSize StatusPillDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     const QString status = index.data(status_role_).toString();
     if (!status.isEmpty()) {
-        const QFont font = pill_font(option.font);
-        const QString text = translate_ui_text(status_pill_text(status));
-        size = size.expandedTo(
-            QSize(text_width(font, text) + 2 * (PILL_PADDING_HORIZONTAL + CELL_MARGIN_HORIZONTAL),
-                  QFontMetrics(font).height() + 2 * (PILL_PADDING_VERTICAL + CELL_MARGIN_VERTICAL)));
+        // The font the cell is painted with, a font set by the model included.
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        size = size.expandedTo(cell_size_for(cell.font, translate_ui_text(status_pill_text(status))));
     }
     return size;
 }

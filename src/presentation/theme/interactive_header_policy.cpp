@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QTreeView>
 #include <algorithm>
+#include <numeric>
 
 namespace almacenario {
 namespace {
@@ -33,6 +34,146 @@ QAbstractItemView* watched_view(QObject* watched, QEvent::Type type) {
         }
     }
     return nullptr;
+}
+
+struct ColumnLimits {
+    int minimum = 1;      // no column below this
+    int short_limit = 0;  // contents up to this wide make a short column
+    int long_floor = 0;   // long columns give width down to here before short ones give any
+};
+
+qint64 sum_of(const QVector<int>& sizes) {
+    return std::accumulate(sizes.begin(), sizes.end(), qint64{0});
+}
+
+// Every column gets the minimum, and what is left of the width is shared in proportion to how far each
+// size is above it (at least 1); the last column takes the rounding remainder.
+QVector<int> share_above_minimum(const QVector<int>& sizes, int width, int minimum) {
+    const qsizetype n = sizes.size();
+    const qint64 extra = width - qint64{minimum} * n;
+    QVector<qint64> weights;
+    qint64 weight_sum = 0;
+    for (int size : sizes) {
+        weights.append(std::max(1, size - minimum));
+        weight_sum += weights.back();
+    }
+    QVector<int> result;
+    qint64 used = 0;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        result.append(minimum + static_cast<int>(extra * weights[i] / weight_sum));
+        used += result.back();
+    }
+    result.append(static_cast<int>(std::max<qint64>(minimum, width - used)));
+    return result;
+}
+
+// Takes `excess` pixels from `sizes`, from each column no further than its `floor`, in proportion to
+// what it has above it. The caller makes sure the floors leave that much.
+QVector<int> shrink_in_proportion(QVector<int> sizes, const QVector<int>& floors, qint64 excess) {
+    qint64 room = 0;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        room += sizes[i] - floors[i];
+    }
+    if (room <= 0 || excess <= 0) {
+        return sizes;
+    }
+    qint64 taken = 0;
+    QVector<int> after(sizes);
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const qint64 part = excess * (sizes[i] - floors[i]) / room;
+        after[i] -= static_cast<int>(part);
+        taken += part;
+    }
+    for (qsizetype i = 0; i < sizes.size() && taken < excess; ++i) {
+        if (after[i] > floors[i]) {
+            --after[i];
+            ++taken;
+        }
+    }
+    return after;
+}
+
+// Takes `excess` pixels from the widest of the `shrinkable` columns first: they are cut to one common
+// width, never below their `floor`. The caller makes sure the floors leave that much.
+QVector<int> shrink_widest_first(QVector<int> sizes, const QVector<int>& floors,
+                                 const QVector<bool>& shrinkable, qint64 excess) {
+    const auto taken_at = [&](int cap) {
+        qint64 taken = 0;
+        for (qsizetype i = 0; i < sizes.size(); ++i) {
+            if (shrinkable[i]) {
+                taken += sizes[i] - std::max(floors[i], std::min(sizes[i], cap));
+            }
+        }
+        return taken;
+    };
+    // The widest common width that takes enough.
+    int low = 0;
+    int high = *std::max_element(sizes.begin(), sizes.end());
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (taken_at(middle) >= excess) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    const int cap = low;
+    qint64 spare = taken_at(cap) - excess;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        if (!shrinkable[i]) {
+            continue;
+        }
+        const int cut = std::max(floors[i], std::min(sizes[i], cap));
+        // Columns cut exactly to the common width get back, one pixel each, what was taken too much.
+        const bool at_cap = cut == cap && sizes[i] > cap;
+        sizes[i] = cut + (at_cap && spare > 0 ? 1 : 0);
+        if (at_cap && spare > 0) {
+            --spare;
+        }
+    }
+    return sizes;
+}
+
+// The widths that fill `width` exactly, for columns that ask for `wanted` and hold `contents`. With room
+// to spare every column gets what it asks for plus a share of the rest. With too little, in this order:
+// columns give what they ask for beyond their contents; long columns give, widest first, down to the long
+// floor; and only then does every column give, in proportion to what it still has above the minimum.
+QVector<int> fitted_widths(QVector<int> wanted, const QVector<int>& contents, int width,
+                           const ColumnLimits& limits) {
+    for (int& size : wanted) {
+        size = std::max(size, limits.minimum);
+    }
+    if (sum_of(wanted) <= width) {
+        return share_above_minimum(wanted, width, limits.minimum);
+    }
+    const qsizetype n = wanted.size();
+    QVector<int> whole(n);
+    QVector<int> floors(n);
+    QVector<bool> long_column(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        whole[i] = std::max(limits.minimum, std::min(wanted[i], contents[i]));
+        long_column[i] = contents[i] > limits.short_limit;
+        floors[i] =
+            long_column[i] ? std::max(limits.minimum, std::min(whole[i], limits.long_floor)) : whole[i];
+    }
+    if (sum_of(whole) <= width) {
+        return shrink_in_proportion(wanted, whole, sum_of(wanted) - width);
+    }
+    if (sum_of(floors) <= width) {
+        return shrink_widest_first(whole, floors, long_column, sum_of(whole) - width);
+    }
+    return share_above_minimum(floors, width, limits.minimum);
+}
+
+ColumnLimits limits_for(const QAbstractItemView& view, int minimum) {
+    const int character = std::max(1, view.fontMetrics().averageCharWidth());
+    ColumnLimits limits;
+    limits.minimum = minimum;
+    limits.long_floor = std::max(InteractiveHeaderPolicy::MINIMUM_SECTION_SIZE,
+                                 character * InteractiveHeaderPolicy::LONG_COLUMN_FLOOR_CHARACTERS);
+    limits.short_limit =
+        std::max(limits.long_floor, character * InteractiveHeaderPolicy::SHORT_COLUMN_CHARACTERS);
+    return limits;
 }
 
 }  // namespace
@@ -85,7 +226,7 @@ InteractiveHeaderPolicy::Entry& InteractiveHeaderPolicy::remember(QHeaderView* h
         return *known;
     }
     Entry& entry = entries_[header];
-    entry = Entry{header, view, false, false};
+    entry = Entry{header, view, false, false, {}, {}};
     connect(header, &QHeaderView::sectionResized, this,
             [this, header](int logical, int old_size, int new_size) {
                 on_section_resized(header, logical, old_size, new_size);
@@ -133,7 +274,22 @@ void InteractiveHeaderPolicy::size_to_contents(Entry& entry) {
             }
         }
     }
+    track_section_count(entry);
+    for (int logical : visible_sections(entry.header)) {
+        const int size = std::max(1, entry.header->sectionSize(logical));
+        entry.wanted[static_cast<std::size_t>(logical)] = size;
+        entry.contents[static_cast<std::size_t>(logical)] = size;
+    }
     fit(entry);
+}
+
+void InteractiveHeaderPolicy::track_section_count(Entry& entry) {
+    // Sections inserted or removed shift the logical indices: what was known no longer applies.
+    const auto count = static_cast<std::size_t>(std::max(0, entry.header->count()));
+    if (entry.wanted.size() != count) {
+        entry.wanted.assign(count, 0);
+        entry.contents.assign(count, 0);
+    }
 }
 
 void InteractiveHeaderPolicy::fit_to_viewport(QHeaderView* header) {
@@ -153,11 +309,23 @@ void InteractiveHeaderPolicy::fit(Entry& entry) {
     if (sections.isEmpty() || width <= 0) {
         return;
     }
-    QVector<int> sizes;
+    track_section_count(entry);
+    QVector<int> wanted;
+    QVector<int> contents;
     qint64 total = 0;
     for (int logical : sections) {
-        sizes.append(std::max(1, header->sectionSize(logical)));
-        total += sizes.back();
+        const int size = std::max(1, header->sectionSize(logical));
+        total += size;
+        int& asked = entry.wanted[static_cast<std::size_t>(logical)];
+        int& held = entry.contents[static_cast<std::size_t>(logical)];
+        if (asked == 0) {
+            asked = size;
+        }
+        if (held == 0) {
+            held = asked;
+        }
+        wanted.append(asked);
+        contents.append(held);
     }
     if (std::abs(total - width) <= 1) {
         scroll_fully_left(view);
@@ -165,12 +333,11 @@ void InteractiveHeaderPolicy::fit(Entry& entry) {
     }
     const int n = static_cast<int>(sections.size());
     const int minimum = std::min(MINIMUM_SECTION_SIZE, std::max(1, width / n));
-    const int base = minimum * n;
     {
         const Adjusting adjusting(entry);
         // The header refuses sections below its minimum, and raising the minimum again widens every
         // narrower section, so in a narrow viewport the minimum stays lowered until there is room again.
-        if (width <= base) {
+        if (width <= minimum * n) {
             header->setMinimumSectionSize(1);
             const int each = std::max(1, width / n);
             for (int i = 0; i + 1 < n; ++i) {
@@ -179,20 +346,10 @@ void InteractiveHeaderPolicy::fit(Entry& entry) {
             header->resizeSection(sections.back(), std::max(1, width - each * (n - 1)));
         } else {
             header->setMinimumSectionSize(minimum);
-            const qint64 extra = width - base;
-            QVector<qint64> weights;
-            qint64 weight_sum = 0;
-            for (int size : sizes) {
-                weights.append(std::max(1, size - minimum));
-                weight_sum += weights.back();
+            const QVector<int> sizes = fitted_widths(wanted, contents, width, limits_for(*view, minimum));
+            for (int i = 0; i < n; ++i) {
+                header->resizeSection(sections[i], sizes[i]);
             }
-            int used = 0;
-            for (int i = 0; i + 1 < n; ++i) {
-                const int size = minimum + static_cast<int>(extra * weights[i] / weight_sum);
-                header->resizeSection(sections[i], size);
-                used += size;
-            }
-            header->resizeSection(sections.back(), std::max(minimum, width - used));
         }
     }
     scroll_fully_left(view);
@@ -202,6 +359,14 @@ void InteractiveHeaderPolicy::on_section_resized(QHeaderView* header, int logica
                                                  int new_size) {
     Entry* entry = entry_for(header);
     if (entry == nullptr || entry->adjusting || header->isSectionHidden(logical)) {
+        return;
+    }
+    if (old_size == 0 || new_size == 0) {
+        // A section being hidden or shown again (the header reports it before it marks the section), not
+        // a drag: fit the sections that are visible once the header is done.
+        QMetaObject::invokeMethod(
+            this, [this, watched = QPointer<QHeaderView>(header)] { fit_to_viewport(watched); },
+            Qt::QueuedConnection);
         return;
     }
     const QVector<int> sections = visible_sections(header);
@@ -226,6 +391,11 @@ void InteractiveHeaderPolicy::on_section_resized(QHeaderView* header, int logica
             } else {
                 header->resizeSection(next, wanted);
             }
+        }
+        // What the user arranged is kept through later fits: it becomes what the columns ask for.
+        track_section_count(*entry);
+        for (int section : sections) {
+            entry->wanted[static_cast<std::size_t>(section)] = std::max(1, header->sectionSize(section));
         }
     }
     fit(*entry);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVector>
 #include <unordered_map>
+#include <vector>
 
 class QAbstractItemView;
 class QHeaderView;
@@ -13,11 +14,21 @@ namespace almacenario {
 // Application-wide event filter that makes the columns of every table and tree fill their viewport exactly:
 // sized to their contents the first time a view is shown, then fitted on every polish, show or resize, and
 // a dragged border only trades width with the next column. It never consumes events.
+//
+// Every fit starts from the widths a header asks for (its contents, or what the user dragged it to), never
+// from the widths of the previous fit, so narrowing and widening a window again gives the same columns back.
+// Extra room is shared in proportion to how far each column is above the minimum. When room is short, long
+// text columns give it first, down to a floor where they elide, while short columns (codes, quantities,
+// units, status pills, dates) keep their whole contents for as long as a long column can still give.
 class InteractiveHeaderPolicy : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int MINIMUM_SECTION_SIZE = 24;
+    // Contents up to this many average characters of the view's font make a short column.
+    static constexpr int SHORT_COLUMN_CHARACTERS = 22;
+    // Long columns shrink to this many average characters before a short column loses any width.
+    static constexpr int LONG_COLUMN_FLOOR_CHARACTERS = 6;
 
     explicit InteractiveHeaderPolicy(QObject* parent = nullptr);
 
@@ -33,6 +44,10 @@ private:
         QPointer<QAbstractItemView> view;
         bool auto_sized = false;
         bool adjusting = false;
+        // Per logical section, 0 while not known yet: the width the column asks for, and the width of its
+        // contents (what it was first seen with when never sized to its contents).
+        std::vector<int> wanted;
+        std::vector<int> contents;
     };
 
     // Marks a header as being adjusted, so the resize rule ignores the changes made meanwhile.
@@ -57,6 +72,7 @@ private:
     void size_to_contents(Entry& entry);
     void fit(Entry& entry);
     void on_section_resized(QHeaderView* header, int logical, int old_size, int new_size);
+    static void track_section_count(Entry& entry);
 
     // Node-based, so an entry stays where it is while other headers come and go.
     std::unordered_map<QHeaderView*, Entry> entries_;
