@@ -1,6 +1,6 @@
 #include "application/catalog/starter_catalog.h"
-#include "application/text_folding.h"
 #include "domain/errors.h"
+#include "domain/text_folding.h"
 #include "sqlite_services.h"
 
 #include <gtest/gtest.h>

@@ -309,9 +309,14 @@ TEST_F(SqliteMaterialRepositoryTest, SearchLooksAtEverySource) {
          QStringLiteral("zqsup"),
          {QStringLiteral("S-SUP"), QStringLiteral("S-SUP2")}},
         {"supplier reference of the link", QStringLiteral("zqsref"), {QStringLiteral("S-SREF")}},
-        {"percent sign is literal", QStringLiteral("50%"), {QStringLiteral("P-PCT")}},
-        {"underscore is literal", QStringLiteral("P_U"), {QStringLiteral("P_UND")}},
-        {"backslash is literal", QStringLiteral("C:\\t"), {QStringLiteral("P-BSL")}},
+        // The text is used as typed: "%" and "_" inside it are wildcards, a backslash is plain text.
+        {"percent sign is a wildcard",
+         QStringLiteral("50%"),
+         {QStringLiteral("P-NOPCT"), QStringLiteral("P-PCT")}},
+        {"underscore matches any one character",
+         QStringLiteral("P_U"),
+         {QStringLiteral("PXUND"), QStringLiteral("P_UND")}},
+        {"backslash is plain text", QStringLiteral("C:\\t"), {QStringLiteral("P-BSL")}},
         {"quote in the text is just text", QStringLiteral("' OR 1=1 --"), {}},
     };
     for (const Case& c : cases) {
@@ -386,6 +391,44 @@ TEST_F(SqliteMaterialRepositoryTest, ListsByNameThenSkuIgnoringAsciiCaseOnly) {
         return skus;
     });
     EXPECT_EQ(by_sqlite, expected) << "the same order as SQLite's own NOCASE collation";
+}
+
+TEST_F(SqliteMaterialRepositoryTest, LongListingMatchesSqliteOrderAndTimeStamps) {
+    // Many equal names and names alike beyond the first 24 characters, rows stored out of order, time
+    // stamps repeated in runs and some articles edited later.
+    sql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299)"
+        " INSERT INTO materials (sku, name, unit_id, created_at, updated_at)"
+        " SELECT printf('S-%03d', (i * 7) % 300),"
+        " CASE i % 5 WHEN 0 THEN 'Tornillo hexagonal cincado DIN 933 M6x' || (i % 7)"
+        "            WHEN 1 THEN 'TORNILLO hexagonal cincado DIN 933 M6x' || (i % 3)"
+        "            WHEN 2 THEN 'Tuerca' WHEN 3 THEN printf('Arandela %d', i % 11) ELSE 'b' END, 1,"
+        " printf('2024-01-01 10:00:%02d', i / 40),"
+        " CASE WHEN i % 4 = 0 THEN printf('2024-02-01 09:%02d:00', i % 60)"
+        "      ELSE printf('2024-01-01 10:00:%02d', i / 40) END"
+        " FROM n;");
+    const auto rows = [](const std::vector<Material>& materials) {
+        QStringList list;
+        for (const Material& m : materials) {
+            list << m.sku + QLatin1Char('|') + m.created_at + QLatin1Char('|') + m.updated_at;
+        }
+        return list;
+    };
+    const auto by_sqlite = [&](const char* where) {
+        return temp.db().read([&](Connection& c) {
+            QStringList list;
+            Statement r = c.prepare(QStringLiteral("SELECT sku || '|' || created_at || '|' || updated_at"
+                                                   " FROM materials WHERE %1"
+                                                   " ORDER BY name COLLATE NOCASE, sku COLLATE NOCASE")
+                                        .arg(QLatin1String(where)));
+            while (r.step()) {
+                list << r.text(0);
+            }
+            return list;
+        });
+    };
+    ASSERT_EQ(by_sqlite("1").size(), 300);
+    EXPECT_EQ(rows(repo.list_materials({})), by_sqlite("1"));
+    EXPECT_EQ(rows(repo.list_materials({.search = QStringLiteral("tuerca")})), by_sqlite("name = 'Tuerca'"));
 }
 
 TEST_F(SqliteMaterialRepositoryTest, SuggestsTheNextSixDigitReference) {

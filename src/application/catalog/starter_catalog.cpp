@@ -1,8 +1,8 @@
 #include "application/catalog/starter_catalog.h"
 
 #include "application/catalog/catalog_api.h"
-#include "application/text_folding.h"
 #include "domain/errors.h"
+#include "domain/text_folding.h"
 
 #include <QHash>
 #include <deque>

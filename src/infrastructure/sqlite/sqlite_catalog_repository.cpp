@@ -1,7 +1,7 @@
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
 
-#include "application/text_folding.h"
 #include "domain/errors.h"
+#include "domain/text_folding.h"
 #include "infrastructure/database/database.h"
 #include "infrastructure/sqlite/integrity.h"
 #include "infrastructure/sqlite/tree_queries.h"

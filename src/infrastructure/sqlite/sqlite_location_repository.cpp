@@ -1,7 +1,7 @@
 #include "infrastructure/sqlite/sqlite_location_repository.h"
 
-#include "application/text_folding.h"
 #include "domain/errors.h"
+#include "domain/text_folding.h"
 #include "infrastructure/database/database.h"
 #include "infrastructure/database/purge_guard.h"
 #include "infrastructure/sqlite/integrity.h"

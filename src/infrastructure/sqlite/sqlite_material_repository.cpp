@@ -39,7 +39,7 @@ const QString MATERIAL_SELECT = QStringLiteral(
     " SELECT m.id, m.sku, m.name, m.description, m.category_id, cp.path, m.unit_id, u.name, u.symbol,"
     " u.allow_decimals, m.location_id, lp.path, m.brand, m.manufacturer_reference, m.barcode, m.notes,"
     " EXISTS (SELECT 1 FROM material_photos AS ph WHERE ph.material_id = m.id), m.minimum_stock, m.active,"
-    " COALESCE(b.quantity, 0), m.created_at, m.updated_at"
+    " COALESCE(b.quantity, 0), m.created_at, NULLIF(m.updated_at, m.created_at)"
     " FROM materials AS m"
     " JOIN units AS u ON u.id = m.unit_id"
     " LEFT JOIN stock_balances AS b ON b.material_id = m.id"
@@ -48,16 +48,16 @@ const QString MATERIAL_SELECT = QStringLiteral(
 
 // The paths, tags and suppliers are matched once per query (a few hundred rows), not once per article.
 const QString SEARCH_CONDITION = QStringLiteral(
-    " AND (m.sku LIKE ?1 ESCAPE '\\' OR m.name LIKE ?1 ESCAPE '\\' OR m.description LIKE ?1 ESCAPE '\\'"
-    " OR m.brand LIKE ?1 ESCAPE '\\' OR m.manufacturer_reference LIKE ?1 ESCAPE '\\'"
-    " OR COALESCE(m.barcode, '') LIKE ?1 ESCAPE '\\' OR m.notes LIKE ?1 ESCAPE '\\'"
-    " OR m.category_id IN (SELECT id FROM category_paths WHERE path LIKE ?1 ESCAPE '\\')"
-    " OR m.location_id IN (SELECT id FROM location_paths WHERE path LIKE ?1 ESCAPE '\\')"
+    " AND (m.sku LIKE ?1 OR m.name LIKE ?1 OR m.description LIKE ?1"
+    " OR m.brand LIKE ?1 OR m.manufacturer_reference LIKE ?1"
+    " OR COALESCE(m.barcode, '') LIKE ?1 OR m.notes LIKE ?1"
+    " OR m.category_id IN (SELECT id FROM category_paths WHERE path LIKE ?1)"
+    " OR m.location_id IN (SELECT id FROM location_paths WHERE path LIKE ?1)"
     " OR m.id IN (SELECT material_id FROM material_tags"
-    "             WHERE tag_id IN (SELECT id FROM tags WHERE name LIKE ?1 ESCAPE '\\'))"
+    "             WHERE tag_id IN (SELECT id FROM tags WHERE name LIKE ?1))"
     " OR m.id IN (SELECT material_id FROM material_suppliers"
-    "             WHERE supplier_id IN (SELECT id FROM suppliers WHERE name LIKE ?1 ESCAPE '\\')"
-    "             OR supplier_reference LIKE ?1 ESCAPE '\\'))");
+    "             WHERE supplier_id IN (SELECT id FROM suppliers WHERE name LIKE ?1)"
+    "             OR supplier_reference LIKE ?1))");
 
 const QString CATEGORY_CONDITION = QStringLiteral(" AND m.category_id IN (SELECT id FROM category_subtree)");
 
@@ -91,15 +91,31 @@ private:
     std::unordered_map<Id, std::optional<QString>> texts_;
 };
 
+// A column whose value often repeats the previous row's (time stamps of articles created together):
+// an equal value shares the previous text, so that only one copy stays alive.
+class RepeatedText {
+public:
+    const QString& get(QString text) {
+        if (text != last_) {
+            last_ = std::move(text);
+        }
+        return last_;
+    }
+
+private:
+    QString last_;
+};
+
 struct RowTexts {
     SharedTexts category_paths;
     SharedTexts location_paths;
     SharedTexts unit_names;
     SharedTexts unit_symbols;
+    RepeatedText created_at;
+    RepeatedText updated_at;
 };
 
-Material read_material(const Statement& row, RowTexts& shared) {
-    Material material;
+void read_material(const Statement& row, RowTexts& shared, Material& material) {
     material.id = row.int64(0);
     material.sku = row.text(1);
     material.name = row.text(2);
@@ -125,9 +141,9 @@ Material read_material(const Statement& row, RowTexts& shared) {
     material.active = row.boolean(18);
     material.stock = clamp_zero(row.real(19));
     material.stock_status = stock_status(material.stock, material.minimum_stock);
-    material.created_at = row.text(20);
-    material.updated_at = row.text(21);
-    return material;
+    material.created_at = shared.created_at.get(row.text(20));
+    // Null when equal to created_at, which is then shared instead of decoded a second time.
+    material.updated_at = row.is_null(21) ? material.created_at : shared.updated_at.get(row.text(21));
 }
 
 Material fetch_material(Connection& connection, Id material_id) {
@@ -138,7 +154,9 @@ Material fetch_material(Connection& connection, Id material_id) {
         throw NotFoundError(MATERIAL_NOT_FOUND);
     }
     RowTexts shared;
-    return read_material(row, shared);
+    Material material;
+    read_material(row, shared, material);
+    return material;
 }
 
 // SQLite's NOCASE order is the order of UTF-8 bytes with the 26 ASCII letters folded. On UTF-16
@@ -175,67 +193,65 @@ int compare_nocase(const QString& a, const QString& b) {
 constexpr std::size_t PREFIX_WORDS = 6;
 constexpr qsizetype PREFIX_UNITS = 4 * PREFIX_WORDS;
 
+using NamePrefix = std::array<std::uint64_t, PREFIX_WORDS>;
+
+// Taken while the row is read, when its name is still in the cache.
+NamePrefix name_prefix(const QString& name) {
+    NamePrefix prefix{};
+    const qsizetype length = std::min(name.size(), PREFIX_UNITS);
+    const QChar* units = name.constData();
+    for (qsizetype i = 0; i < length; ++i) {
+        prefix[static_cast<std::size_t>(i / 4)] |= std::uint64_t(nocase_key(units[i].unicode()))
+                                                   << (48 - 16 * (i % 4));
+    }
+    return prefix;
+}
+
 struct SortEntry {
-    std::array<std::uint64_t, PREFIX_WORDS> prefix{};
-    const QString* name = nullptr;
-    const QString* sku = nullptr;
+    NamePrefix prefix{};
     std::size_t index = 0;
 };
 
-SortEntry sort_entry(const Material& material, std::size_t index) {
-    SortEntry entry;
-    const qsizetype length = std::min(material.name.size(), PREFIX_UNITS);
-    const QChar* units = material.name.constData();
-    for (qsizetype i = 0; i < length; ++i) {
-        entry.prefix[static_cast<std::size_t>(i / 4)] |= std::uint64_t(nocase_key(units[i].unicode()))
-                                                         << (48 - 16 * (i % 4));
-    }
-    entry.name = &material.name;
-    entry.sku = &material.sku;
-    entry.index = index;
-    return entry;
-}
-
 // Sorting in SQL costs more than the query itself (the sorter carries every column), so rows are
-// read in table order and sorted here: by name, then reference, both ignoring ASCII case.
-std::vector<Material> sorted_by_name_and_sku(std::vector<Material> materials) {
-    std::vector<SortEntry> entries;
-    entries.reserve(materials.size());
-    for (std::size_t i = 0; i < materials.size(); ++i) {
-        entries.push_back(sort_entry(materials[i], i));
-    }
-    std::sort(entries.begin(), entries.end(), [](const SortEntry& l, const SortEntry& r) {
+// read in table order and sorted here, in place: by name, then reference, both ignoring ASCII case.
+// `entries` holds one prefix per row, in row order.
+void sort_by_name_and_sku(std::vector<Material>& materials, std::vector<SortEntry>& entries) {
+    std::sort(entries.begin(), entries.end(), [&](const SortEntry& l, const SortEntry& r) {
         if (l.prefix != r.prefix) {
             return l.prefix < r.prefix;
         }
-        const int by_name = compare_nocase(*l.name, *r.name);
+        const Material& left = materials[l.index];
+        const Material& right = materials[r.index];
+        const int by_name = compare_nocase(left.name, right.name);
         if (by_name != 0) {
             return by_name < 0;
         }
-        return compare_nocase(*l.sku, *r.sku) < 0;
+        return compare_nocase(left.sku, right.sku) < 0;
     });
-    std::vector<Material> sorted;
-    sorted.reserve(materials.size());
-    for (const SortEntry& entry : entries) {
-        sorted.push_back(std::move(materials[entry.index]));
+    // Position k takes the row entries[k].index; each cycle of the permutation is followed once, and
+    // a placed position is marked by pointing at itself.
+    for (std::size_t start = 0; start < entries.size(); ++start) {
+        std::size_t source = entries[start].index;
+        if (source == start) {
+            continue;
+        }
+        Material held = std::move(materials[start]);
+        std::size_t target = start;
+        while (source != start) {
+            materials[target] = std::move(materials[source]);
+            entries[target].index = target;
+            target = source;
+            source = entries[target].index;
+        }
+        materials[target] = std::move(held);
+        entries[target].index = target;
     }
-    return sorted;
 }
 
-// LIKE pattern that matches `text` literally anywhere: the wildcards and the escape character
-// inside it are escaped.
+// LIKE pattern for `text` anywhere in a value. The text is taken as the user typed it: a "%" or "_"
+// inside it is a wildcard, and it is always bound, never part of the statement.
 QString contains_pattern(const QString& text) {
-    QString pattern;
-    pattern.reserve(text.size() + 8);
-    pattern += QLatin1Char('%');
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) {
-            pattern += QLatin1Char('\\');
-        }
-        pattern += c;
-    }
-    pattern += QLatin1Char('%');
-    return pattern;
+    return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
 void bind_fields(Statement& statement, const MaterialFields& f) {
@@ -302,12 +318,24 @@ std::vector<Material> SQLiteMaterialRepository::list_materials(const MaterialQue
         if (query.location_id) {
             rows.bind(LOCATION_PARAMETER, *query.location_id);
         }
+        // An upper bound of the rows, so that the records are not moved again as the list grows.
+        const auto capacity = static_cast<std::size_t>(
+            connection.query_int64(QStringLiteral("SELECT COUNT(*) FROM materials")).value_or(0));
         std::vector<Material> materials;
+        std::vector<SortEntry> entries;
+        materials.reserve(capacity);
+        entries.reserve(capacity);
         RowTexts shared;
         while (rows.step()) {
-            materials.push_back(read_material(rows, shared));
+            read_material(rows, shared, materials.emplace_back());
+            entries.push_back({name_prefix(materials.back().name), entries.size()});
         }
-        return sorted_by_name_and_sku(std::move(materials));
+        sort_by_name_and_sku(materials, entries);
+        // A short result (a search, a filter) gives back the room reserved for the whole table.
+        if (materials.size() < materials.capacity() / 2) {
+            materials.shrink_to_fit();
+        }
+        return materials;
     });
 }
 

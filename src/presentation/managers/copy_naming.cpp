@@ -1,6 +1,6 @@
 #include "presentation/managers/copy_naming.h"
 
-#include "application/text_folding.h"
+#include "domain/text_folding.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "presentation/managers/manager_base.h"
 
-#include "application/text_folding.h"
+#include "domain/text_folding.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/theme/theme.h"
 

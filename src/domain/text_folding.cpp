@@ -1,4 +1,4 @@
-#include "application/text_folding.h"
+#include "domain/text_folding.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
