@@ -59,6 +59,8 @@ struct MaterialQuery {
     std::optional<Id> category_id{};
     std::optional<Id> location_id{};
     bool include_inactive = false;
+    // Only articles whose stock status is "agotado" or "bajo" (the summary's alerts).
+    bool stock_alerts_only = false;
 };
 
 struct MaterialFields {

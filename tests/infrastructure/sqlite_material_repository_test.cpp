@@ -518,6 +518,19 @@ TEST_F(SqliteMaterialRepositoryTest, DashboardCountsAgreeWithTheStockStatus) {
     EXPECT_EQ(statuses["agotado"], summary.out_of_stock_materials);
     EXPECT_EQ(statuses["bajo"], summary.low_stock_materials);
     EXPECT_EQ(statuses["correcto"], 2);
+
+    // The summary's alerts: exactly the active articles that are not "correcto", in listing order.
+    std::vector<QString> expected_alerts;
+    for (const Material& m : repo.list_materials({})) {
+        if (m.stock_status != QLatin1String("correcto")) {
+            expected_alerts.push_back(m.sku);
+        }
+    }
+    std::vector<QString> alerts;
+    for (const Material& m : repo.list_materials({.stock_alerts_only = true})) {
+        alerts.push_back(m.sku);
+    }
+    EXPECT_EQ(alerts, expected_alerts);
 }
 
 // Rows that hang on article 1 ("X") or on article 2 ("Y"), which shares documents and sessions with it.

@@ -59,6 +59,11 @@ const QString SEARCH_CONDITION = QStringLiteral(
     "             WHERE supplier_id IN (SELECT id FROM suppliers WHERE name LIKE ?1)"
     "             OR supplier_reference LIKE ?1))");
 
+// The same thresholds as stock_status(): nothing left, or at or under a positive minimum.
+const QString STOCK_ALERT_CONDITION = QStringLiteral(
+    " AND (COALESCE(b.quantity, 0) <= 0.000000001"
+    " OR (m.minimum_stock > 0.000000001 AND COALESCE(b.quantity, 0) <= m.minimum_stock + 0.000000001))");
+
 const QString CATEGORY_CONDITION = QStringLiteral(" AND m.category_id IN (SELECT id FROM category_subtree)");
 
 const QString LOCATION_CONDITION = QStringLiteral(
@@ -299,6 +304,9 @@ std::vector<Material> SQLiteMaterialRepository::list_materials(const MaterialQue
     sql += query.include_inactive ? QStringLiteral(" WHERE 1") : QStringLiteral(" WHERE m.active = 1");
     if (!query.search.isEmpty()) {
         sql += SEARCH_CONDITION;
+    }
+    if (query.stock_alerts_only) {
+        sql += STOCK_ALERT_CONDITION;
     }
     if (query.category_id) {
         sql += CATEGORY_CONDITION;

@@ -88,14 +88,9 @@ void DashboardPage::refresh() {
     try {
         InventoryApi& inventory = *services_.inventory;
         summary = inventory.get_dashboard_summary();
-        // The counts already say whether any article needs attention; only then is the list read.
+        // The counts already say whether any article needs attention; only then are the alerts read.
         if (summary.low_stock_materials > 0 || summary.out_of_stock_materials > 0) {
-            std::vector<Material> materials = inventory.list_materials();
-            for (Material& material : materials) {
-                if (material.stock_status == STOCK_STATUS_LOW || material.stock_status == STOCK_STATUS_OUT) {
-                    alerts.push_back(std::move(material));
-                }
-            }
+            alerts = inventory.list_materials({.stock_alerts_only = true});
         }
         movements = inventory.list_movements({.limit = RECENT_MOVEMENTS});
     } catch (const std::exception& error) {
