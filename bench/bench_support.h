@@ -54,3 +54,40 @@ struct EmptyBenchDatabase {
 double seconds_to_run(const std::function<void()>& body);
 
 }  // namespace almacenario::bench
+
+namespace benchmark {
+class State;
+}
+
+namespace almacenario::bench {
+
+// What sets apart the large catalogues the listing benchmarks read; the rest (seed, counts, texts) is
+// the same in all of them, so their figures stay comparable.
+struct LargeCatalogueOptions {
+    int articles = 100000;
+    // A second tag on every third article.
+    bool second_tags = false;
+    // Every fiftieth article archived.
+    bool archive_some = false;
+};
+
+// Fills an empty migrated database with a catalogue in one write: a category tree of 5 > 4 > 4, a
+// location tree of 4 warehouses > 7 shelves > 6 levels, 50 tags, 40 suppliers, the articles (random
+// texts from a fixed seed), tag and supplier links, a photo on every twentieth article and an entry
+// movement on most of them.
+void fill_large_catalogue(Database& database, const LargeCatalogueOptions& options);
+
+// fill_large_catalogue, then the write-ahead log checkpointed into the file as the program's database is
+// between sessions; the time it took goes to stderr.
+void build_large_catalogue(Database& database, const LargeCatalogueOptions& options);
+
+// A movement entry of one unit for BenchDatabase's article at its location (parameters 1 and 2).
+inline constexpr const char* MOVEMENT_INSERT_SQL =
+    "INSERT INTO movements (material_id, movement_type, delta, reference, notes, location_id) "
+    "VALUES (?, 'entrada', 1.0, 'bench', '', ?)";
+
+// The bare movement insert (its stock triggers included) in its own transaction on one persistent raw
+// SQLite connection to a BenchDatabase: the baseline the program's write paths are measured against.
+void run_raw_movement_insert(benchmark::State& state);
+
+}  // namespace almacenario::bench

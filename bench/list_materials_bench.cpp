@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <random>
 
 namespace almacenario::bench {
 namespace {
@@ -18,107 +17,10 @@ namespace {
 constexpr int ARTICLES = 100000;
 const char* const SEARCH_TEXT = "tornillo";
 
-const char* const WORDS[] = {"Tornillo", "Tuerca", "Arandela", "Cable", "Brida",   "Taco",    "Clavo",
-                             "Bisagra",  "Cinta",  "Guante",   "Broca", "Disco",   "Lija",    "Pintura",
-                             "Silicona", "Tubo",   "Codo",     "Racor", "Fusible", "Enchufe", "Bombilla"};
-const char* const SIZES[] = {"M3", "M4", "M5", "M6", "M8", "10 mm", "20 mm", "1/2\"", "3/4\"", "2,5 m"};
-const char* const BRANDS[] = {"Kestrova", "Fixalia", "Tornimax", "Ibérica", "Nordtool", ""};
-
 struct Catalogue {
     EmptyBenchDatabase fixture;
 
-    Catalogue() {
-        const double seconds = seconds_to_run([&] {
-            fill();
-            // As the program's database is between sessions: the bulk write checkpointed into the file.
-            fixture.database->read(
-                [](Connection& c) { c.execute_script(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
-        });
-        std::fprintf(stderr, "catalogue of %d articles built in %.1f s\n", ARTICLES, seconds);
-    }
-
-    void fill() {
-        std::mt19937 random(20240611);
-        fixture.database->write([&](Connection& c) {
-            // Categories: 5 families > 4 groups > 4 kinds (105); locations: 4 warehouses > 7 shelves > 6
-            // levels.
-            std::vector<Id> leaf_categories;
-            Statement category =
-                c.prepare(QStringLiteral("INSERT INTO categories (name, parent_id) VALUES (?, ?)"));
-            for (int f = 0; f < 5; ++f) {
-                category.reset();
-                category.bind_all(QStringLiteral("Familia %1").arg(f), nullptr).run();
-                const Id family = c.last_insert_id();
-                for (int g = 0; g < 4; ++g) {
-                    category.reset();
-                    category.bind_all(QStringLiteral("Grupo %1.%2").arg(f).arg(g), family).run();
-                    const Id group = c.last_insert_id();
-                    for (int k = 0; k < 4; ++k) {
-                        category.reset();
-                        category.bind_all(QStringLiteral("Tipo %1.%2.%3").arg(f).arg(g).arg(k), group).run();
-                        leaf_categories.push_back(c.last_insert_id());
-                    }
-                }
-            }
-            std::vector<Id> levels;
-            Statement location =
-                c.prepare(QStringLiteral("INSERT INTO locations (name, parent_id) VALUES (?, ?)"));
-            for (int w = 0; w < 4; ++w) {
-                location.reset();
-                location.bind_all(QStringLiteral("Almacén %1").arg(w), nullptr).run();
-                const Id warehouse = c.last_insert_id();
-                for (int s = 0; s < 7; ++s) {
-                    location.reset();
-                    location.bind_all(QStringLiteral("Estante %1").arg(s), warehouse).run();
-                    const Id shelf = c.last_insert_id();
-                    for (int l = 0; l < 6; ++l) {
-                        location.reset();
-                        location.bind_all(QStringLiteral("Nivel %1").arg(l), shelf).run();
-                        levels.push_back(c.last_insert_id());
-                    }
-                }
-            }
-            c.execute_script(
-                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)"
-                               " INSERT INTO tags (name) SELECT printf('etiqueta %d', i) FROM n;"
-                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
-                               " INSERT INTO suppliers (name) SELECT printf('Proveedor %d', i) FROM n;"));
-
-            Statement material = c.prepare(QStringLiteral(
-                "INSERT INTO materials (sku, name, description, category_id, unit_id, location_id, brand,"
-                " manufacturer_reference, barcode, notes, minimum_stock) VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, "
-                "?, ?)"));
-            for (int i = 1; i <= ARTICLES; ++i) {
-                const QString word = QString::fromUtf8(WORDS[random() % std::size(WORDS)]);
-                const QString size = QString::fromUtf8(SIZES[random() % std::size(SIZES)]);
-                material.reset();
-                material.bind_all(QStringLiteral("MAT-%1").arg(i, 6, 10, QLatin1Char('0')),
-                                  QStringLiteral("%1 %2 serie %3").arg(word, size).arg(random() % 1000),
-                                  QStringLiteral("%1 de uso general, acabado %2").arg(word).arg(random() % 7),
-                                  random() % 10 == 0 ? std::optional<Id>() : leaf_categories[random() % 80],
-                                  random() % 10 == 0 ? std::optional<Id>() : levels[random() % levels.size()],
-                                  QString::fromUtf8(BRANDS[random() % std::size(BRANDS)]),
-                                  QStringLiteral("REF-%1").arg(random() % 100000),
-                                  random() % 5 == 0 ? std::optional<QString>()
-                                                    : std::optional<QString>(QStringLiteral("84%1").arg(
-                                                          i, 11, 10, QLatin1Char('0'))),
-                                  random() % 4 == 0 ? QStringLiteral("revisar en inventario") : QString(),
-                                  static_cast<double>(random() % 20));
-                material.run();
-            }
-            c.execute_script(QStringLiteral(
-                "INSERT INTO material_tags (material_id, tag_id) SELECT id, 1 + id % 50 FROM materials;"
-                "INSERT INTO material_tags (material_id, tag_id) SELECT id, 1 + (id * 7) % 50 FROM materials"
-                " WHERE id % 3 = 0 AND (id * 7) % 50 <> id % 50;"
-                "INSERT INTO material_suppliers (material_id, supplier_id, supplier_reference, preferred)"
-                " SELECT id, 1 + id % 40, printf('P%d-%d', id % 40, id), 1 FROM materials;"
-                "INSERT INTO material_photos (material_id, mime_type, image_data)"
-                " SELECT id, 'image/png', randomblob(2000) FROM materials WHERE id % 20 = 0;"
-                // Stock through the movement triggers, at the usual location when there is one.
-                "INSERT INTO movements (material_id, movement_type, delta, location_id)"
-                " SELECT id, 'entrada', 1 + id % 37, location_id FROM materials WHERE id % 9 <> 0;"));
-        });
-    }
+    Catalogue() { build_large_catalogue(*fixture.database, {.articles = ARTICLES, .second_tags = true}); }
 };
 
 Catalogue& catalogue() {

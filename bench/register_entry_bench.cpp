@@ -9,7 +9,6 @@
 #include "infrastructure/sqlite/sqlite_stock_repository.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <map>
@@ -70,30 +69,7 @@ void BM_RegisterEntry_ReadUnitAndLocation(benchmark::State& state) {
 BENCHMARK(BM_RegisterEntry_ReadUnitAndLocation)->Unit(benchmark::kMicrosecond);
 
 void BM_RegisterEntry_RawPersistentConnection(benchmark::State& state) {
-    BenchDatabase fixture;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(fixture.database->path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
-                 nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(
-        db,
-        "INSERT INTO movements (material_id, movement_type, delta, reference, notes, location_id) "
-        "VALUES (?, 'entrada', 1.0, 'bench', '', ?)",
-        -1, &stmt, nullptr);
-    for (auto _ : state) {
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_int64(stmt, 1, fixture.material_id);
-        sqlite3_bind_int64(stmt, 2, fixture.location_id);
-        if (sqlite3_step(stmt) != SQLITE_DONE) {
-            state.SkipWithError(sqlite3_errmsg(db));
-        }
-        sqlite3_reset(stmt);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations());
+    run_raw_movement_insert(state);
 }
 BENCHMARK(BM_RegisterEntry_RawPersistentConnection)->Unit(benchmark::kMicrosecond);
 

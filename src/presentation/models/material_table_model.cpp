@@ -73,10 +73,9 @@ QVariant raw_value(const Material& material, MaterialTableModel::Column column) 
 }  // namespace
 
 MaterialTableModel::MaterialTableModel(std::vector<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)) {
-    headers_.reserve(columns_.size());
-    for (Column column : columns_) {
-        headers_.emplace_back(default_header(column));
+    : RecordTableModel(parent) {
+    for (Column column : columns) {
+        add_column(static_cast<int>(column), default_header(column));
     }
 }
 
@@ -109,21 +108,8 @@ void MaterialTableModel::update_material(const Material& material) {
     }
 }
 
-int MaterialTableModel::section_of(Column column) const {
-    for (std::size_t section = 0; section < columns_.size(); ++section) {
-        if (columns_[section] == column) {
-            return static_cast<int>(section);
-        }
-    }
-    return -1;
-}
-
 int MaterialTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(materials_.size());
-}
-
-int MaterialTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
 QVariant MaterialTableModel::data(const QModelIndex& index, int role) const {
@@ -131,7 +117,7 @@ QVariant MaterialTableModel::data(const QModelIndex& index, int role) const {
     if (material == nullptr || index.column() >= columnCount()) {
         return {};
     }
-    const Column column = columns_[static_cast<std::size_t>(index.column())];
+    const Column column = column_at(index.column());
     switch (role) {
         case Qt::DisplayRole:
             return display_text(*material, column);
@@ -153,31 +139,6 @@ QVariant MaterialTableModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
-}
-
-QVariant MaterialTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        return headers_[static_cast<std::size_t>(section)];
-    }
-    return {};
-}
-
-bool MaterialTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                                       int role) {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount() ||
-        (role != Qt::DisplayRole && role != Qt::EditRole)) {
-        return false;
-    }
-    headers_[static_cast<std::size_t>(section)] = value;
-    emit headerDataChanged(orientation, section, section);
-    return true;
-}
-
-Qt::ItemFlags MaterialTableModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
 }  // namespace almacenario

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "domain/records.h"
+#include "presentation/models/record_table_model.h"
 
-#include <QAbstractTableModel>
 #include <QVariant>
 #include <optional>
 #include <vector>
@@ -12,14 +12,11 @@ namespace almacenario {
 // Articles as a read-only table. The columns shown are chosen at construction; the article id is in
 // Qt::UserRole of column 0, the raw value of every cell in SORT_ROLE and the stock status code in
 // STOCK_STATUS_ROLE of the status column (painted by StatusPillDelegate).
-class MaterialTableModel : public QAbstractTableModel {
+class MaterialTableModel : public RecordTableModel {
     Q_OBJECT
 
 public:
     enum class Column { Code, Name, Category, Stock, Minimum, Unit, Location, Status };
-
-    static constexpr int ID_ROLE = Qt::UserRole;
-    static constexpr int SORT_ROLE = Qt::UserRole + 2;
 
     explicit MaterialTableModel(std::vector<Column> columns, QObject* parent = nullptr);
 
@@ -32,19 +29,14 @@ public:
     void update_material(const Material& material);
 
     // Section of a column, or -1 when the model does not show it.
-    int section_of(Column column) const;
+    int section_of(Column column) const { return section_of_code(static_cast<int>(column)); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                       int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    std::vector<Column> columns_;
-    std::vector<QVariant> headers_;
+    Column column_at(int section) const { return static_cast<Column>(column_code(section)); }
+
     std::vector<Material> materials_;
 };
 

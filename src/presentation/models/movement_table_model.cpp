@@ -83,10 +83,9 @@ QVariant raw_value(const Movement& movement, Column column) {
 }  // namespace
 
 MovementTableModel::MovementTableModel(std::vector<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)) {
-    headers_.reserve(columns_.size());
-    for (Column column : columns_) {
-        headers_.emplace_back(default_header(column));
+    : RecordTableModel(parent) {
+    for (Column column : columns) {
+        add_column(static_cast<int>(column), default_header(column));
     }
 }
 
@@ -96,21 +95,8 @@ void MovementTableModel::set_movements(std::vector<Movement> movements) {
     endResetModel();
 }
 
-int MovementTableModel::section_of(Column column) const {
-    for (std::size_t section = 0; section < columns_.size(); ++section) {
-        if (columns_[section] == column) {
-            return static_cast<int>(section);
-        }
-    }
-    return -1;
-}
-
 int MovementTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(movements_.size());
-}
-
-int MovementTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
 QVariant MovementTableModel::data(const QModelIndex& index, int role) const {
@@ -118,7 +104,7 @@ QVariant MovementTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const Movement& movement = movements_[static_cast<std::size_t>(index.row())];
-    const Column column = columns_[static_cast<std::size_t>(index.column())];
+    const Column column = column_at(index.column());
     switch (role) {
         case Qt::DisplayRole:
             return display_text(movement, column);
@@ -139,31 +125,6 @@ QVariant MovementTableModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
-}
-
-QVariant MovementTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        return headers_[static_cast<std::size_t>(section)];
-    }
-    return {};
-}
-
-bool MovementTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                                       int role) {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount() ||
-        (role != Qt::DisplayRole && role != Qt::EditRole)) {
-        return false;
-    }
-    headers_[static_cast<std::size_t>(section)] = value;
-    emit headerDataChanged(orientation, section, section);
-    return true;
-}
-
-Qt::ItemFlags MovementTableModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
 }  // namespace almacenario
