@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <utility>
 
 class QWidget;
 
@@ -15,6 +16,21 @@ QString error_box_text(const std::exception& error);
 void show_error(QWidget* parent, const std::exception& error);
 // For failures that are not std::exception (catch (...)).
 void show_unknown_error(QWidget* parent);
+
+// Runs the service call of a user action. A failure is shown in the error box and reported as
+// false, so that no exception ever reaches the event loop.
+template <typename F>
+bool report_errors(QWidget* parent, F&& body) {
+    try {
+        std::forward<F>(body)();
+        return true;
+    } catch (const std::exception& error) {
+        show_error(parent, error);
+    } catch (...) {
+        show_unknown_error(parent);
+    }
+    return false;
+}
 
 // Asked before any record is deleted: "¿Eliminar {label}?\n\n{details}", No by default.
 // True only for Yes.

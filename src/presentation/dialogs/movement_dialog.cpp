@@ -202,19 +202,15 @@ void MovementDialog::save() {
     }
 
     InventoryApi& inventory = *services_.inventory;
-    try {
-        if (movement_type_ == MOVEMENT_EXIT) {
-            inventory.register_exit(material_.id, quantity, details);
-        } else if (movement_type_ == MOVEMENT_ADJUSTMENT) {
-            inventory.set_stock(material_.id, quantity, details);
-        } else {
-            inventory.register_entry(material_.id, quantity, details);
-        }
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] {
+            if (movement_type_ == MOVEMENT_EXIT) {
+                inventory.register_exit(material_.id, quantity, details);
+            } else if (movement_type_ == MOVEMENT_ADJUSTMENT) {
+                inventory.set_stock(material_.id, quantity, details);
+            } else {
+                inventory.register_entry(material_.id, quantity, details);
+            }
+        })) {
         return;
     }
 

@@ -223,13 +223,7 @@ void LocationManagerDialog::reload_contents() {
         return;
     }
     std::vector<LocationContentRow> rows;
-    try {
-        rows = list_contents(*id);
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] { rows = list_contents(*id); })) {
         return;
     }
     content_table_->setRowCount(static_cast<int>(rows.size()));

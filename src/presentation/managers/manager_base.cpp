@@ -172,13 +172,7 @@ std::vector<Id> ManagerBase::listed_ids() const {
 
 void ManagerBase::refresh(std::optional<Id> select_id) {
     std::vector<ManagerRow> loaded;
-    try {
-        loaded = load_rows(inactive_ != nullptr && inactive_->isChecked());
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] { loaded = load_rows(inactive_ != nullptr && inactive_->isChecked()); })) {
         return;
     }
     const bool was_clean = !has_unsaved_changes();
@@ -497,13 +491,7 @@ void ManagerBase::delete_selected() {
         return;
     }
     const std::optional<Id> parent_id = entry->parent_id;
-    try {
-        delete_record(*id);
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] { delete_record(*id); })) {
         return;
     }
     emit changed();

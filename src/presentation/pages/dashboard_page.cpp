@@ -85,19 +85,15 @@ void DashboardPage::refresh() {
     DashboardSummary summary;
     std::vector<Material> alerts;
     std::vector<Movement> movements;
-    try {
-        InventoryApi& inventory = *services_.inventory;
-        summary = inventory.get_dashboard_summary();
-        // The counts already say whether any article needs attention; only then are the alerts read.
-        if (summary.low_stock_materials > 0 || summary.out_of_stock_materials > 0) {
-            alerts = inventory.list_materials({.stock_alerts_only = true});
-        }
-        movements = inventory.list_movements({.limit = RECENT_MOVEMENTS});
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] {
+            InventoryApi& inventory = *services_.inventory;
+            summary = inventory.get_dashboard_summary();
+            // The counts already say whether any article needs attention; only then are the alerts read.
+            if (summary.low_stock_materials > 0 || summary.out_of_stock_materials > 0) {
+                alerts = inventory.list_materials({.stock_alerts_only = true});
+            }
+            movements = inventory.list_movements({.limit = RECENT_MOVEMENTS});
+        })) {
         return;
     }
     active_card_->set_value(QString::number(summary.active_materials));

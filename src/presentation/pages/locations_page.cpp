@@ -528,13 +528,7 @@ void LocationsPage::copy_structure() {
         return;
     }
     Location copy;
-    try {
-        copy = services_.catalog->duplicate_location_subtree(*id);
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] { copy = services_.catalog->duplicate_location_subtree(*id); })) {
         return;
     }
     emit changed();
@@ -552,13 +546,7 @@ void LocationsPage::delete_selected_location() {
             QStringLiteral("Esta operación usa las mismas reglas de borrado físico de Ubicaciones."))) {
         return;
     }
-    try {
-        services_.catalog->delete_location(*id);
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] { services_.catalog->delete_location(*id); })) {
         return;
     }
     emit changed();

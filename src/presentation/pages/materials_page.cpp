@@ -137,14 +137,10 @@ void MaterialsPage::refresh() {
 bool MaterialsPage::reload_filter_lists() {
     std::vector<Category> categories;
     std::vector<Location> locations;
-    try {
-        categories = services_.catalog->list_categories(false);
-        locations = services_.catalog->list_locations(false);
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        return false;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] {
+            categories = services_.catalog->list_categories(false);
+            locations = services_.catalog->list_locations(false);
+        })) {
         return false;
     }
     const std::optional<Id> category = id_of(category_filter_->currentData());
@@ -183,17 +179,13 @@ void MaterialsPage::refresh_table() {
     const RevealTables reveal{table_};
     ++table_reloads_;
     std::vector<Material> materials;
-    try {
-        materials =
-            services_.inventory->list_materials({.search = search_->text(),
-                                                 .category_id = id_of(category_filter_->currentData()),
-                                                 .location_id = id_of(location_filter_->currentData()),
-                                                 .include_inactive = false});
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] {
+            materials =
+                services_.inventory->list_materials({.search = search_->text(),
+                                                     .category_id = id_of(category_filter_->currentData()),
+                                                     .location_id = id_of(location_filter_->currentData()),
+                                                     .include_inactive = false});
+        })) {
         return;
     }
     const QString status = status_filter_->currentData().toString();

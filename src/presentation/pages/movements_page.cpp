@@ -163,13 +163,8 @@ void MovementsPage::refresh() {
     const RevealTables reveal{table_};
     const std::optional<Id> selected = selected_material_id();
     std::vector<Material> materials;
-    try {
-        materials = services_.inventory->list_materials({.include_inactive = true});
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(
+            this, [&] { materials = services_.inventory->list_materials({.include_inactive = true}); })) {
         return;
     }
     {
@@ -186,14 +181,10 @@ void MovementsPage::refresh() {
 void MovementsPage::refresh_table() {
     const RevealTables reveal{table_};
     std::vector<Movement> movements;
-    try {
-        movements = services_.inventory->list_movements(
-            {.material_id = selected_material_id(), .limit = MOVEMENT_LIMIT});
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] {
+            movements = services_.inventory->list_movements(
+                {.material_id = selected_material_id(), .limit = MOVEMENT_LIMIT});
+        })) {
         return;
     }
     model_->set_movements(std::move(movements));
