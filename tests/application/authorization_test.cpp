@@ -1,6 +1,6 @@
 #include "application/authorization/authorized_services.h"
 
-#include "app/application_services.h"
+#include "application/application_services.h"
 #include "application/auth/auth_api.h"
 #include "application/auth/auth_records.h"
 #include "application/auth/auth_service.h"

@@ -1,6 +1,6 @@
 #include "application/authorization/authorized_services.h"
 
-#include "app/application_services.h"
+#include "application/application_services.h"
 #include "application/auth/auth_api.h"
 #include "application/authorization/authorized_catalog_service.h"
 #include "application/authorization/authorized_inventory_service.h"

@@ -9,8 +9,8 @@
 #include "presentation/i18n/language_switch.h"
 #include "presentation/i18n/translation_manager.h"
 #include "presentation/main_window.h"
-#include "presentation/pages/pages_a_setup.h"
-#include "presentation/pages/pages_b_setup.h"
+#include "presentation/pages/material_pages_setup.h"
+#include "presentation/pages/structure_pages_setup.h"
 #include "presentation/startup/first_run_dialog.h"
 #include "presentation/startup/headless.h"
 #include "presentation/theme/interactive_header_policy.h"
@@ -257,7 +257,7 @@ StartedApplication create_application(int& argc, char** argv, StartupMode mode) 
     started.authorized = authorize_services(started.bootstrap.services, started.session);
     started.window = std::make_unique<MainWindow>(started.bootstrap.paths, started.authorized,
                                                   started.session, started.bootstrap.services.auth);
-    install_article_pages(*started.window);
+    install_material_pages(*started.window);
     install_structure_pages(*started.window);
     return started;
 }
