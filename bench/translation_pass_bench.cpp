@@ -77,7 +77,7 @@ std::vector<Material> articles(int count) {
         material.location_path = QStringLiteral("Almacén principal > Estantería %1").arg(1 + index % 5);
         material.stock = index % 7;
         material.minimum_stock = 3;
-        material.stock_status = QString::fromLatin1(STATUSES[index % 3]);
+        material.stock_status = stock_status_from_word(QString::fromLatin1(STATUSES[index % 3])).value_or(StockStatus::Ok);
         materials.push_back(std::move(material));
     }
     return materials;

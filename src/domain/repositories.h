@@ -84,7 +84,7 @@ struct MaterialUpdate {
 
 struct NewMovement {
     Id material_id = 0;
-    QString movement_type{};
+    MovementType movement_type = MovementType::Entry;
     double delta = 0.0;
     QString reference{};
     QString notes{};

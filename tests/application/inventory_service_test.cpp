@@ -331,7 +331,7 @@ using MovementCall = std::function<void(InventoryService&, Id, double, const Mov
 struct MovementKind {
     const char* label;
     MovementCall call;
-    QString type;
+    MovementType type;
     double sign;
     QString quantity_phrase;
     QString inactive_article;
@@ -342,12 +342,12 @@ std::vector<MovementKind> movement_kinds() {
     return {
         {"entry",
          [](InventoryService& s, Id id, double q, const MovementDetails& d) { s.register_entry(id, q, d); },
-         QStringLiteral("entrada"), 1.0, QStringLiteral("La cantidad de entrada"),
+         MovementType::Entry, 1.0, QStringLiteral("La cantidad de entrada"),
          QStringLiteral("No se pueden registrar movimientos en un material inactivo."),
          QStringLiteral("No se puede registrar stock en una ubicación inactiva.")},
         {"exit",
          [](InventoryService& s, Id id, double q, const MovementDetails& d) { s.register_exit(id, q, d); },
-         QStringLiteral("salida"), -1.0, QStringLiteral("La cantidad de salida"),
+         MovementType::Exit, -1.0, QStringLiteral("La cantidad de salida"),
          QStringLiteral("No se pueden registrar movimientos en un material inactivo."),
          QStringLiteral("No se puede retirar stock de una ubicación inactiva.")},
     };
@@ -456,7 +456,7 @@ TEST_F(InventoryServiceChecks, SetStockRecordsTheDifferenceToTheTotal) {
         EXPECT_EQ(result.has_value(), row.delta.has_value()) << row.stock << " -> " << row.target;
         ASSERT_EQ(recorded.size(), row.delta ? 1u : 0u);
         if (row.delta) {
-            EXPECT_EQ(recorded[0].movement_type, QStringLiteral("ajuste"));
+            EXPECT_EQ(recorded[0].movement_type, MovementType::Adjustment);
             EXPECT_NEAR(recorded[0].delta, *row.delta, 1e-12);
             EXPECT_EQ(recorded[0].location_id, std::nullopt);
         }
@@ -581,7 +581,7 @@ TEST_F(InventoryServiceOnDatabase, SetStockBringsTheTotalToTheTarget) {
     inventory.register_entry(loose.id, 10.0);
     const std::optional<Movement> down = inventory.set_stock(loose.id, 4.0);
     ASSERT_TRUE(down);
-    EXPECT_EQ(down->movement_type, QStringLiteral("ajuste"));
+    EXPECT_EQ(down->movement_type, MovementType::Adjustment);
     EXPECT_DOUBLE_EQ(down->delta, -6.0);
     EXPECT_EQ(down->location_id, std::nullopt);
     const std::optional<Movement> up = inventory.set_stock(loose.id, 10.0);

@@ -282,9 +282,9 @@ TEST_F(SpanishLeftoversTest, EveryWindowIsTranslatedAndTheUncataloguedTextsAreLi
                          std::make_unique<MaterialManagerDialog>(authorized_, material_.id));
     windows.emplace_back(QStringLiteral("MaterialManagerDialog(new)"),
                          std::make_unique<MaterialManagerDialog>(authorized_));
-    for (const QString& type :
-         {QStringLiteral("entrada"), QStringLiteral("salida"), QStringLiteral("ajuste")}) {
-        windows.emplace_back(QStringLiteral("MovementDialog(") + type + QStringLiteral(")"),
+    for (const MovementType type :
+         {MovementType::Entry, MovementType::Exit, MovementType::Adjustment}) {
+        windows.emplace_back(QStringLiteral("MovementDialog(") + stored_word(type) + QStringLiteral(")"),
                              std::make_unique<MovementDialog>(authorized_, material_, type));
     }
     windows.emplace_back(QStringLiteral("MoveTargetDialog"),

@@ -71,7 +71,7 @@ Unit unit_of(const Material& material) {
     return unit;
 }
 
-NewMovement movement(const Material& material, const QString& type, double delta,
+NewMovement movement(const Material& material, MovementType type, double delta,
                      const MovementDetails& details, std::optional<Id> location_id) {
     NewMovement row;
     row.material_id = material.id;
@@ -187,7 +187,7 @@ Movement InventoryService::register_entry(Id material_id, double quantity, const
     const double accepted = validate_stock_quantity(material, quantity, ENTRY_QUANTITY_FIELD);
     const std::optional<Id> location_id = resolve_location(
         material, details, QStringLiteral("No se puede registrar stock en una ubicación inactiva."));
-    return stock_->add_movement(movement(material, MOVEMENT_ENTRY, accepted, details, location_id));
+    return stock_->add_movement(movement(material, MovementType::Entry, accepted, details, location_id));
 }
 
 Movement InventoryService::register_exit(Id material_id, double quantity, const MovementDetails& details) {
@@ -198,7 +198,7 @@ Movement InventoryService::register_exit(Id material_id, double quantity, const 
     const double accepted = validate_stock_quantity(material, quantity, EXIT_QUANTITY_FIELD);
     const std::optional<Id> location_id = resolve_location(
         material, details, QStringLiteral("No se puede retirar stock de una ubicación inactiva."));
-    return stock_->add_movement(movement(material, MOVEMENT_EXIT, -accepted, details, location_id));
+    return stock_->add_movement(movement(material, MovementType::Exit, -accepted, details, location_id));
 }
 
 std::optional<Movement> InventoryService::set_stock(Id material_id, double target,
@@ -215,7 +215,7 @@ std::optional<Movement> InventoryService::set_stock(Id material_id, double targe
     }
     const std::optional<Id> location_id = resolve_location(
         material, details, QStringLiteral("No se puede ajustar stock en una ubicación inactiva."));
-    return stock_->add_movement(movement(material, MOVEMENT_ADJUSTMENT, delta, details, location_id));
+    return stock_->add_movement(movement(material, MovementType::Adjustment, delta, details, location_id));
 }
 
 std::vector<Movement> InventoryService::list_movements(const MovementQuery& query) {
