@@ -1,5 +1,7 @@
 // Starts the real program headlessly on fresh data folders; never on the user's own.
 
+#include "infrastructure/database/migrations.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -121,7 +123,7 @@ TEST_F(ProgramTest, SmokeTestOnAFreshFolderCreatesEverythingAndVisitsEveryPage) 
     const QString database = root_ + QStringLiteral("/data/almacenario.db");
     ASSERT_TRUE(QFileInfo::exists(database));
     EXPECT_EQ(query(database, QStringLiteral("SELECT MAX(version) FROM schema_migrations")),
-              QStringLiteral("8"));
+              QString::number(almacenario::builtin_migrations().size()));
     EXPECT_EQ(query(database, QStringLiteral("SELECT username FROM auth_users")), QStringLiteral("admin"));
     EXPECT_EQ(query(database, QStringLiteral("SELECT COUNT(*) FROM auth_roles")), QStringLiteral("4"));
 
