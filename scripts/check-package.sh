@@ -4,7 +4,8 @@
 #   scripts/check-package.sh            build with `make package`, then check
 #   scripts/check-package.sh FILE.deb   check a package built before
 #
-# Where debootstrap is present and the script runs as root, the package is installed with apt into
+# Where debootstrap is present, the script runs as root and ALMACENARIO_NO_CHROOT is not 1 (the
+# chroot takes a few minutes and a Debian mirror), the package is installed with apt into
 # a fresh Debian 12 chroot (apt fetches what its Depends name from ALMACENARIO_MIRROR, by default
 # deb.debian.org). Otherwise it is unpacked with `dpkg -x` into a temporary prefix and runs on this
 # machine's libraries; then every library the program links must belong to a package its Depends
@@ -17,7 +18,10 @@ source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d /tmp/almacenario-package-check.XXXXXX)"
 mounted=""
 cleanup() {
-    if [ -n "$mounted" ]; then umount "$mounted" || true; fi
+    if [ -n "$mounted" ] && ! umount "$mounted"; then
+        echo "left $work in place: $mounted is still mounted" >&2
+        return
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,6 +39,9 @@ fi
 [ -f "$deb" ] || fail "no package at $deb"
 say "package $(basename "$deb") ($(du -h "$deb" | cut -f1))"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
+# The package's own files, for the checks that look at what it ships.
+tree="$work/unpacked/usr"
+dpkg -x "$deb" "$work/unpacked"
 
 # Runs the installed program with a fresh HOME and no display; extra arguments go to the program.
 # The first argument is a command prefix that reaches the installed root ("" or "chroot ROOT").
@@ -43,7 +50,7 @@ run_installed() {
     shift 3
     # shellcheck disable=SC2086  # $enter is a command prefix made of words on purpose
     $enter env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-        XDG_RUNTIME_DIR="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen "$program" "$@"
+        XDG_RUNTIME_DIR="$home/.run" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen "$program" "$@"
 }
 
 check_program() {
@@ -51,7 +58,7 @@ check_program() {
     local program="$prefix/bin/almacenario" host_home="$work/home" home="$4"
 
     say "almacenario --smoke-test (HOME=$home)"
-    mkdir -p "$host_home"
+    mkdir -p "$host_home/.run" && chmod 700 "$host_home/.run"
     output="$(cd "$work" && run_installed "$enter" "$program" "$home" --smoke-test 2>&1)" \
         || { printf '%s\n' "$output"; fail "the smoke test of the installed program failed"; }
     printf '%s\n' "$output" | tail -3
@@ -68,11 +75,13 @@ check_program() {
     touch "$host_prefix/bin/portable.mode"
     run_installed "$enter" "$program" "$home" --smoke-test >/dev/null 2>&1 || fail "portable smoke test"
     [ -f "$host_prefix/bin/portable_data/data/almacenario.db" ] || fail "portable.mode was not honoured"
-    [ -f "$host_prefix/bin/portable_data/settings/Kestrova/Almacenario.ini" ] || fail "no portable settings"
+    run_installed "$enter" "$program" "$home" --first-start=polish >/dev/null 2>&1 || fail "portable --first-start"
+    grep -q '^language=polish' "$host_prefix/bin/portable_data/settings/Kestrova/Almacenario.ini" \
+        || fail "--first-start did not write the portable settings beside the program"
     rm -rf "$host_prefix/bin/portable.mode" "$host_prefix/bin/portable_data"
 }
 
-if command -v debootstrap >/dev/null && [ "$(id -u)" -eq 0 ]; then
+if [ "${ALMACENARIO_NO_CHROOT:-0}" != 1 ] && command -v debootstrap >/dev/null && [ "$(id -u)" -eq 0 ]; then
     root="$work/root"
     say "debootstrap bookworm into $root"
     debootstrap --variant=minbase bookworm "$root" "${ALMACENARIO_MIRROR:-http://deb.debian.org/debian}" \
@@ -88,32 +97,29 @@ if command -v debootstrap >/dev/null && [ "$(id -u)" -eq 0 ]; then
     # Inside the chroot HOME is /tmp/home; outside the same folder is $work_in_root/home.
     ln -s "$work_in_root/home" "$work/home"
     check_program "chroot $root" /usr "$root/usr" /tmp/home
-    tree="$root/usr"
 else
-    prefix="$work/prefix"
-    say "dpkg -x into $prefix (no debootstrap chroot here)"
-    dpkg -x "$deb" "$prefix"
-    tree="$prefix/usr"
+    say "dpkg -x into $work/unpacked (no debootstrap chroot here)"
 
     say "linked libraries against Depends"
-    depends="$(dpkg-deb --field "$deb" Depends)"
+    # One package name a line; "a (>= 1) | b" names both a and b.
+    depends="$(dpkg-deb --field "$deb" Depends | sed 's/([^)]*)//g; s/|/,/g; s/ //g' | tr ',' '\n')"
     while read -r library; do
         path="$(ldconfig -p | awk -v lib="$library" '$1 == lib && /x86-64/ { print $NF; exit }')"
         [ -n "$path" ] || fail "$library is not on this machine"
         owner="$(dpkg -S "$(realpath "$path")" 2>/dev/null | head -1 | cut -d: -f1)" \
             || owner="$(dpkg -S "$path" | head -1 | cut -d: -f1)"
-        grep -Eq "(^|, )$owner( |,|$)" <<<"$depends" || fail "$library comes from $owner, which Depends does not name"
+        grep -qxF "$owner" <<<"$depends" || fail "$library comes from $owner, which Depends does not name"
         printf '   %-28s %s\n' "$library" "$owner"
     done < <(objdump -p "$tree/bin/almacenario" | awk '$1 == "NEEDED" { print $2 }')
-    for package in $(sed 's/([^)]*)//g; s/|[^,]*//g; s/,/ /g' <<<"$depends"); do
+    for package in $depends; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
             || fail "$package (Depends) is not installed here"
     done
     check_program "" "$tree" "$tree" "$work/home"
 fi
 
-say "installed files"
-(cd "$tree/.." && find . -type f | sort | sed 's/^/   /')
+say "files in the package"
+dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print "   " $NF }'
 if grep -qF "$source_dir" "$tree/bin/almacenario"; then
     fail "the installed program refers to the source tree $source_dir"
 fi
