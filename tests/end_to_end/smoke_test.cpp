@@ -165,6 +165,22 @@ TEST_F(ProgramTest, AHeadlessNormalStartAsksNothingGrantsNothingAndEndsQuietly) 
     EXPECT_TRUE(read_file(settings_file()).contains(QStringLiteral("fresh_start=1")));
 }
 
+TEST_F(ProgramTest, FirstStartOptionAsksTheNextStartForTheFirstStartDialog) {
+    const Outcome german = start({QStringLiteral("--first-start=German")});
+    ASSERT_TRUE(german.finished);
+    EXPECT_EQ(german.exit_code, 0) << german.err.toStdString();
+    QString settings = read_file(settings_file());
+    EXPECT_TRUE(settings.contains(QStringLiteral("fresh_start=1"))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral("language=german"))) << settings.toStdString();
+
+    const Outcome unknown = start({QStringLiteral("--first-start=klingon")});
+    EXPECT_EQ(unknown.exit_code, 0) << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("Idioma desconocido en --first-start: klingon")))
+        << unknown.err.toStdString();
+    settings = read_file(settings_file());
+    EXPECT_TRUE(settings.contains(QStringLiteral("language=spanish"))) << settings.toStdString();
+}
+
 TEST_F(ProgramTest, StartUpFailuresReachStandardErrorAndEndWithStatusOne) {
     struct Case {
         const char* name;

@@ -1,6 +1,7 @@
 #include "presentation/startup/application_startup.h"
 
 #include "app/constants.h"
+#include "app/installer_request.h"
 #include "app/logging.h"
 #include "app/settings.h"
 #include "application/auth/auth_api.h"
@@ -72,11 +73,9 @@ void handle_qt_message(QtMsgType type, const QMessageLogContext& context, const 
     std::_Exit(1);
 }
 
+// Resources are compiled into the program, so an installed copy needs nothing from the source tree.
 QString resource_folder() {
-    if constexpr (RUNS_PACKAGED) {
-        return QCoreApplication::applicationDirPath();
-    }
-    return QStringLiteral(ALMACENARIO_SOURCE_ROOT);
+    return QStringLiteral(":/");
 }
 
 void set_window_icon(QApplication& application) {
@@ -224,7 +223,9 @@ StartedApplication create_application(int& argc, char** argv, StartupMode mode) 
     QApplication& application = *started.application;
     QCoreApplication::setApplicationName(APPLICATION_NAME);
     QCoreApplication::setOrganizationName(VENDOR_NAME);
+    QGuiApplication::setDesktopFileName(DESKTOP_ENTRY_ID);
     configure_portable_qsettings();
+    apply_first_start_option(QCoreApplication::arguments());
     set_window_icon(application);
     QApplication::setStyle(new WhiteSpinArrowStyle());
     apply_application_font(application);

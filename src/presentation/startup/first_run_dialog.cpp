@@ -44,20 +44,6 @@ QIcon _flag_icon(const QString& code) {
     return QIcon(QPixmap::fromImage(image));
 }
 
-QString language_for_installer_word(const QString& word) {
-    static const std::map<QString, QString> codes = {
-        {QStringLiteral("spanish"), QStringLiteral("es")},
-        {QStringLiteral("english"), QStringLiteral("en")},
-        {QStringLiteral("french"), QStringLiteral("fr")},
-        {QStringLiteral("portuguese"), QStringLiteral("pt")},
-        {QStringLiteral("german"), QStringLiteral("de")},
-        {QStringLiteral("italian"), QStringLiteral("it")},
-        {QStringLiteral("polish"), QStringLiteral("pl")},
-    };
-    const auto found = codes.find(word.trimmed().toLower());
-    return found == codes.end() ? DEFAULT_LANGUAGE : found->second;
-}
-
 FirstRunDialog::FirstRunDialog(AuthApi& auth, QWidget* parent) : QDialog(parent), auth_(auth) {
     setWindowTitle(QStringLiteral("Bienvenido a Almacenario"));
     setModal(true);
