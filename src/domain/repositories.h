@@ -54,6 +54,9 @@ struct LocationUpdate {
     bool active = true;
 };
 
+// The longest search text taken, in characters: well under SQLite's limit on a LIKE pattern.
+inline constexpr int SEARCH_TEXT_MAX = 200;
+
 struct MaterialQuery {
     QString search{};
     std::optional<Id> category_id{};
