@@ -546,8 +546,15 @@ TEST_F(CatalogServiceOnDatabase, DeeperTreesFromEarlierVersionsStillLoadAndEdit)
     });
     const std::vector<Location> listed = catalog.list_locations(true);
     ASSERT_EQ(listed.size(), 40u);
+    for (int level = 1; level <= 40; ++level) {
+        EXPECT_EQ(listed[level - 1].name, QStringLiteral("N%1").arg(level));
+    }
+    // Paths stop growing below the limit, so that listing stays linear in the rows.
+    EXPECT_TRUE(listed[32].path.startsWith(QStringLiteral("N1 > N2 > ")));
+    EXPECT_TRUE(listed[32].path.endsWith(QStringLiteral("N32 > N33")));
     Location deepest = listed.back();
-    EXPECT_TRUE(deepest.path.endsWith(QStringLiteral("N39 > N40")));
+    EXPECT_TRUE(deepest.path.startsWith(QStringLiteral("N1 > N2 > ")));
+    EXPECT_TRUE(deepest.path.endsWith(QStringLiteral("N32 > … > N40")));
     deepest.description = QStringLiteral("sigue editable");
     EXPECT_EQ(catalog.update_location(deepest).description, QStringLiteral("sigue editable"));
 }

@@ -53,10 +53,6 @@ Walk walk_up(const std::vector<Row>& rows, Id self, Id start) {
     return Walk::Clear;
 }
 
-// The deepest a category or location tree may grow on create and move (a root is level 1). Deeper
-// trees written by older versions still load; they only cannot grow deeper.
-constexpr int TREE_DEPTH_MAX = 32;
-
 // Levels from the root down to `id` (a root is 1), walking up through `rows`; a repeated id ends the
 // walk, so a corrupt cycle cannot loop.
 template <typename Row>
