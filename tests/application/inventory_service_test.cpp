@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace almacenario {
 namespace {
@@ -627,6 +628,49 @@ TEST_F(InventoryServiceOnDatabase, WholeUnitsStayWholeThroughTolerance) {
     EXPECT_EQ(error_message<ValidationError>([&] { inventory.register_entry(screw.id, 2.5); }),
               QStringLiteral("La unidad 'Unidad' no admite cantidades decimales."));
     EXPECT_FALSE(services.catalog_store->unit_has_fractional_stock(1));
+}
+
+TEST_F(InventoryServiceOnDatabase, QuantitiesAndBalancesStayWhereThousandthsAreExact) {
+    const Material oil = article(QStringLiteral("ACE-1"), {}, litre.id);
+    struct Row {
+        const char* label;
+        std::function<void()> call;
+        QString message;
+    };
+    const std::vector<Row> rows = {
+        {"entry 1e308", [&] { inventory.register_entry(oil.id, 1e308); },
+         QStringLiteral("La cantidad de entrada no puede superar 999999999.")},
+        {"entry DBL_MAX", [&] { inventory.register_entry(oil.id, std::numeric_limits<double>::max()); },
+         QStringLiteral("La cantidad de entrada no puede superar 999999999.")},
+        {"entry 1e17", [&] { inventory.register_entry(oil.id, 1e17); },
+         QStringLiteral("La cantidad de entrada no puede superar 999999999.")},
+        {"exit 1e308", [&] { inventory.register_exit(oil.id, 1e308); },
+         QStringLiteral("La cantidad de salida no puede superar 999999999.")},
+        {"target DBL_MAX", [&] { inventory.set_stock(oil.id, std::numeric_limits<double>::max()); },
+         QStringLiteral("El stock objetivo no puede superar 999999999.")},
+        {"minimum 1e17",
+         [&] {
+             inventory.create_material({.sku = QStringLiteral("X"),
+                                        .name = QStringLiteral("X"),
+                                        .unit_id = 1,
+                                        .minimum_stock = 1e17});
+         },
+         QStringLiteral("El stock mínimo no puede superar 999999999.")},
+        {"below half a thousandth", [&] { inventory.register_entry(oil.id, 0.0004); },
+         QStringLiteral("La cantidad de entrada debe ser un número mayor que cero.")},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(error_message<ValidationError>(row.call), row.message) << row.label;
+    }
+    EXPECT_EQ(services.movement_count(), 0);
+
+    EXPECT_DOUBLE_EQ(inventory.register_entry(oil.id, 0.1236).delta, 0.124);
+    inventory.set_stock(oil.id, 999'999'999.0);
+    EXPECT_EQ(error_message<ValidationError>([&] { inventory.register_entry(oil.id, 1.0); }),
+              QStringLiteral("El stock resultante no puede superar 999999999."));
+    // At the top of the range a thousandth still counts.
+    inventory.register_exit(oil.id, 0.001);
+    EXPECT_EQ(inventory.get_material(oil.id).stock, 999'999'998.999);
 }
 
 TEST_F(InventoryServiceOnDatabase, UnitChangeNeedsAStockThatFitsTheNewUnit) {

@@ -167,6 +167,7 @@ QWidget* MaterialManagerDialog::build_list_panel() {
     layout->setContentsMargins(0, 0, 8, 0);
 
     search_ = new QLineEdit(panel);
+    search_->setMaxLength(SEARCH_TEXT_MAX);
     search_->setPlaceholderText(SEARCH_PLACEHOLDER);
     search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textEdited, this, &MaterialManagerDialog::on_search_edited);

@@ -52,6 +52,7 @@ MaterialsPage::MaterialsPage(const AuthorizedServices& services, QWidget* parent
 
     auto* toolbar = new QHBoxLayout();
     search_ = new QLineEdit(this);
+    search_->setMaxLength(SEARCH_TEXT_MAX);
     search_->setPlaceholderText(SEARCH_PLACEHOLDER);
     search_->setClearButtonEnabled(true);
     toolbar->addWidget(search_, 2);

@@ -5,6 +5,7 @@
 #include "app/logging.h"
 #include "app/settings.h"
 #include "application/auth/auth_api.h"
+#include "domain/errors.h"
 #include "presentation/auth/login_dialog.h"
 #include "presentation/auth/password_change_dialog.h"
 #include "presentation/i18n/language_switch.h"
@@ -96,6 +97,8 @@ void install_header_policy(QApplication& application) {
 QString error_text(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const StorageError& caught) {
+        return caught.user_message();  // the technical text is in the log
     } catch (const std::exception& caught) {
         return QString::fromUtf8(caught.what());
     } catch (...) {
