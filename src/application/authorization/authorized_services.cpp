@@ -3,6 +3,7 @@
 #include "app/application_services.h"
 #include "application/auth/auth_api.h"
 #include "application/authorization/authorized_catalog_service.h"
+#include "application/authorization/authorized_commercial_service.h"
 #include "application/authorization/authorized_inventory_service.h"
 
 #include <stdexcept>
@@ -15,7 +16,7 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
             QStringLiteral("Debes cambiar la contraseña inicial antes de continuar."));
     }
     // Services without a proxy yet must not reach the user interface unchecked.
-    if (services.maintenance || services.assets || services.importing || services.commercial ||
+    if (services.maintenance || services.assets || services.importing ||
         services.operations || services.reports) {
         throw std::logic_error("authorize_services: a service has no permission-checking proxy");
     }
@@ -26,6 +27,9 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
     }
     if (services.inventory) {
         authorized.inventory = std::make_shared<AuthorizedInventoryService>(services.inventory, session);
+    }
+    if (services.commercial) {
+        authorized.commercial = std::make_shared<AuthorizedCommercialService>(services.commercial, session);
     }
     authorized.auth = services.auth;
     return authorized;

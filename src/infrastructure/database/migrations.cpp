@@ -31,6 +31,7 @@ std::vector<Migration> load_builtin_migrations() {
         {3, "productivity_commercial_history"}, {4, "physical_counts_scanning_labels"},
         {5, "master_data_deletion_semantics"}, {6, "permanent_hard_delete_semantics"},
         {7, "authentication_roles"},           {8, "location_manual_order"},
+        {9, "trade_reversal_once"},
     };
     std::vector<Migration> migrations;
     for (const auto& [version, name] : names) {
