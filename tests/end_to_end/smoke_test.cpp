@@ -121,7 +121,7 @@ TEST_F(ProgramTest, SmokeTestOnAFreshFolderCreatesEverythingAndVisitsEveryPage) 
     const QString database = root_ + QStringLiteral("/data/almacenario.db");
     ASSERT_TRUE(QFileInfo::exists(database));
     EXPECT_EQ(query(database, QStringLiteral("SELECT MAX(version) FROM schema_migrations")),
-              QStringLiteral("8"));
+              QStringLiteral("9"));
     EXPECT_EQ(query(database, QStringLiteral("SELECT username FROM auth_users")), QStringLiteral("admin"));
     EXPECT_EQ(query(database, QStringLiteral("SELECT COUNT(*) FROM auth_roles")), QStringLiteral("4"));
 

@@ -42,7 +42,7 @@ protected:
 TEST(Migrations, NewFileGetsAllEightAndTheSchemaKey) {
     testing::TempDatabase temp;
     temp.db().read([](Connection& c) {
-        EXPECT_EQ(recorded_versions(c), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(recorded_versions(c), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
         EXPECT_EQ(c.query_text(QStringLiteral("SELECT value FROM app_settings WHERE key = 'database_schema'")),
                   QStringLiteral("8"));
         EXPECT_EQ(c.query_text(QStringLiteral("SELECT value FROM app_settings WHERE key = 'deletion_mode'")),
@@ -76,9 +76,10 @@ TEST(Migrations, ShippedChecksumsNeverChange) {
         "a37a593026774131aa97dca47bc95e2d0cb740d9a6d829ce8f8eb057bbd5d712",  // 0006_permanent_hard_delete_semantics.sql
         "781d367c06ea4ba048b03e34080f0e794240e2c6f7fc67dc5b809e42e555472a",  // 0007_authentication_roles.sql
         "be2a498b46041f75fdeeff7ccc43ba5f6715d188656eaa95690077046bd61d0c",  // 0008_location_manual_order.sql
+        "fafef794a7be37d9d0dc0f9fe6390cef62dd15fb7e018ccc660ac362c1b618be",  // 0009_trade_reversal_once.sql
     };
     const auto& migrations = builtin_migrations();
-    ASSERT_EQ(migrations.size(), 8u);
+    ASSERT_EQ(migrations.size(), 9u);
     for (std::size_t i = 0; i < migrations.size(); ++i) {
         EXPECT_EQ(migrations[i].version, static_cast<int>(i + 1));
         EXPECT_EQ(migrations[i].checksum(), QString::fromLatin1(expected[i])) << migrations[i].name.toStdString();
@@ -88,17 +89,17 @@ TEST(Migrations, ShippedChecksumsNeverChange) {
 TEST(Migrations, UnknownVersionsRefuseTheWholeDatabase) {
     testing::TempDatabase temp;
     temp.db().write([](Connection& c) {
-        c.execute_script(QStringLiteral("DELETE FROM schema_migrations WHERE version = 8;"
-                                        "INSERT INTO schema_migrations (version, name, checksum) VALUES (10, 'x', 'y');"
-                                        "INSERT INTO schema_migrations (version, name, checksum) VALUES (9, 'x', 'y');"));
+        c.execute_script(QStringLiteral("DELETE FROM schema_migrations WHERE version = 9;"
+                                        "INSERT INTO schema_migrations (version, name, checksum) VALUES (11, 'x', 'y');"
+                                        "INSERT INTO schema_migrations (version, name, checksum) VALUES (10, 'x', 'y');"));
     });
     try {
         temp.db().initialize();
         FAIL() << "expected MigrationError";
     } catch (const MigrationError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("La base de datos contiene migraciones desconocidas: [9, 10]"));
+        EXPECT_EQ(error.message(), QStringLiteral("La base de datos contiene migraciones desconocidas: [10, 11]"));
     }
-    temp.db().read([](Connection& c) { EXPECT_EQ(recorded_versions(c), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 9, 10})); });
+    temp.db().read([](Connection& c) { EXPECT_EQ(recorded_versions(c), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 10, 11})); });
 }
 
 TEST(Migrations, ChangedNameOrChecksumIsRefused) {

@@ -105,7 +105,7 @@ void align(const Decimal::Impl& a, const Decimal::Impl& b, mpz_class& left, mpz_
 Decimal Decimal::from_int(std::int64_t units, int exponent) {
     auto impl = std::make_unique<Impl>();
     // mpz_class has no int64 constructor on every platform: go through the decimal digits.
-    impl->coefficient = mpz_class(std::to_string(units));
+    impl->coefficient = mpz_class(std::to_string(units), 10);
     impl->exponent = exponent;
     return Decimal(std::move(impl));
 }
@@ -175,7 +175,7 @@ std::optional<Decimal> Decimal::parse(QStringView text) {
         return std::nullopt;
     }
     auto impl = std::make_unique<Impl>();
-    impl->coefficient = mpz_class(digits);
+    impl->coefficient = mpz_class(digits, 10);
     if (negative) {
         impl->coefficient = -impl->coefficient;
     }
@@ -269,8 +269,8 @@ std::optional<std::int64_t> Decimal::to_int64() const {
         }
         value = impl_->coefficient / divisor;
     }
-    static const mpz_class minimum(std::to_string(INT64_MIN));
-    static const mpz_class maximum(std::to_string(INT64_MAX));
+    static const mpz_class minimum(std::to_string(INT64_MIN), 10);
+    static const mpz_class maximum(std::to_string(INT64_MAX), 10);
     if (value < minimum || value > maximum) {
         return std::nullopt;
     }
