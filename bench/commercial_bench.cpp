@@ -58,7 +58,7 @@ std::unique_ptr<EmptyBenchDatabase> trade_history(int documents) {
                 LINES_PER_DOCUMENT - 1, ARTICLES);
         });
         fixture->database->read(
-            [](Connection& c) { c.execute_script(QStringLiteral("PRAGMA wal_checkpoint")); });
+            [](Connection& c) { c.execute_script(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
     });
     std::fprintf(stderr, "%d documents with %d lines built in %.1f s\n", documents,
                  documents * LINES_PER_DOCUMENT, seconds);

@@ -408,6 +408,7 @@ TEST_F(CommercialStore, PagingPicksIdsBeforeAggregating) {
         return text;
     });
     EXPECT_TRUE(plan.contains(QLatin1String("idx_trade_documents_date"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QLatin1String("SCAN d\n"))) << plan.toStdString();  // never every document
 }
 
 }  // namespace

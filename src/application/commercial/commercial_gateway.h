@@ -67,6 +67,14 @@ struct TradeDocumentValues {
     std::optional<Id> reversal_of_id{};
 };
 
+// What the checks of a trade line need to know about its article.
+struct LineArticle {
+    Id id = 0;
+    QString name{};
+    QString unit_name{};
+    bool unit_allow_decimals = false;
+};
+
 struct TradeDocumentFilter {
     std::optional<Id> material_id{};
     std::optional<DocumentType> document_type{};
@@ -109,6 +117,8 @@ public:
     virtual StockTransfer transfer_stock(const TransferValues& transfer) = 0;
     virtual std::vector<StockTransfer> list_transfers(Id material_id, int limit) = 0;
 
+    // The existing ones among `material_ids`, read in one query (a document's lines are checked together).
+    virtual std::vector<LineArticle> line_articles(const std::vector<Id>& material_ids) = 0;
     virtual TradeDocument record_trade_document(const TradeDocumentValues& document) = 0;
     virtual std::vector<TradeDocument> list_trade_documents(const TradeDocumentFilter& filter) = 0;
     virtual std::vector<TradeLine> get_trade_lines(Id document_id) = 0;

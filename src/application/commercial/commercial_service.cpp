@@ -279,17 +279,29 @@ TradeDocument CommercialService::record_trade_document(const TradeDocumentReques
     }
     TradeDocumentValues values;
     values.document_type = *type;
-    std::map<Id, Material> materials;  // one read per article, however many lines it has
+    // The articles of all lines in one read; a missing one is reported by the inventory's own check.
+    std::vector<Id> ids;
     for (const TradeLineInput& line : document.lines) {
-        auto known = materials.find(line.material_id);
-        if (known == materials.end()) {
-            known = materials.emplace(line.material_id, inventory_->get_material(line.material_id)).first;
+        ids.push_back(line.material_id);
+    }
+    std::map<Id, LineArticle> articles;
+    for (LineArticle& article : gateway_->line_articles(ids)) {
+        articles.emplace(article.id, std::move(article));
+    }
+    for (const TradeLineInput& line : document.lines) {
+        auto known = articles.find(line.material_id);
+        if (known == articles.end()) {
+            const Material material = inventory_->get_material(line.material_id);
+            known = articles
+                        .emplace(material.id, LineArticle{material.id, material.name, material.unit_name,
+                                                          material.unit_allow_decimals})
+                        .first;
         }
-        const Material& material = known->second;
+        const LineArticle& material = known->second;
         if (!std::isfinite(line.quantity) || line.quantity <= 0.0) {
             throw ValidationError(QStringLiteral("Las cantidades deben ser mayores que cero."));
         }
-        if (!allows_decimals(material) && !is_whole_quantity(line.quantity)) {
+        if (!material.unit_allow_decimals && !is_whole_quantity(line.quantity)) {
             throw ValidationError(QStringLiteral("«%1» no admite cantidades decimales.").arg(material.name));
         }
         const Money unit_net = _money(line.unit_net, QStringLiteral("El precio unitario"));
@@ -297,7 +309,7 @@ TradeDocument CommercialService::record_trade_document(const TradeDocumentReques
         const Percent discount = _percent(line.discount_percent, DISCOUNT_FIELD);
         TradeLineValues clean;
         clean.material_id = material.id;
-        clean.quantity = whole_if_needed(material, line.quantity);
+        clean.quantity = material.unit_allow_decimals ? line.quantity : std::round(line.quantity);
         clean.unit_net_cents = money_to_cents(unit_net);
         clean.vat_basis_points = percent_to_basis_points(vat);
         clean.discount_basis_points = percent_to_basis_points(discount);

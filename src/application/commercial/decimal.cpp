@@ -104,8 +104,8 @@ void align(const Decimal::Impl& a, const Decimal::Impl& b, mpz_class& left, mpz_
 
 Decimal Decimal::from_int(std::int64_t units, int exponent) {
     auto impl = std::make_unique<Impl>();
-    // mpz_class has no int64 constructor on every platform: go through the decimal digits.
-    impl->coefficient = mpz_class(std::to_string(units), 10);
+    static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's signed long must hold 64 bits");
+    impl->coefficient = static_cast<long>(units);
     impl->exponent = exponent;
     return Decimal(std::move(impl));
 }
@@ -269,12 +269,10 @@ std::optional<std::int64_t> Decimal::to_int64() const {
         }
         value = impl_->coefficient / divisor;
     }
-    static const mpz_class minimum(std::to_string(INT64_MIN), 10);
-    static const mpz_class maximum(std::to_string(INT64_MAX), 10);
-    if (value < minimum || value > maximum) {
+    if (!mpz_fits_slong_p(value.get_mpz_t())) {
         return std::nullopt;
     }
-    return std::stoll(value.get_str());
+    return static_cast<std::int64_t>(mpz_get_si(value.get_mpz_t()));
 }
 
 QString Decimal::to_string() const {

@@ -46,6 +46,7 @@ public:
     StockTransfer transfer_stock(const TransferValues& transfer) override;
     std::vector<StockTransfer> list_transfers(Id material_id, int limit) override;
 
+    std::vector<LineArticle> line_articles(const std::vector<Id>& material_ids) override;
     TradeDocument record_trade_document(const TradeDocumentValues& document) override;
     std::vector<TradeDocument> list_trade_documents(const TradeDocumentFilter& filter) override;
     std::vector<TradeLine> get_trade_lines(Id document_id) override;

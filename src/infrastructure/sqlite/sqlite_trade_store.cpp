@@ -301,7 +301,9 @@ QString SQLiteCommercialGateway::trade_documents_query(const TradeDocumentFilter
     bool joins_supplier = false;
     const QString conditions = page_conditions(filter, joins_supplier);
     // The page of ids is chosen first (walking the date index and stopping at the limit); only its
-    // documents are joined with their lines and aggregated.
+    // documents are joined with their lines and aggregated. CROSS JOIN keeps the page as the outer loop:
+    // with the limit bound as a parameter the planner would otherwise scan every document to save the
+    // grouping sort.
     return QStringLiteral("WITH page(id) AS (SELECT d.id FROM trade_documents AS d") +
            (joins_supplier ? QStringLiteral(" LEFT JOIN suppliers AS s ON s.id = d.supplier_id")
                            : QString()) +
@@ -313,7 +315,7 @@ QString SQLiteCommercialGateway::trade_documents_query(const TradeDocumentFilter
                " d.reference, d.notes, d.occurred_at, d.reversal_of_id, COALESCE(SUM(l.net_total_cents), 0),"
                " COALESCE(SUM(l.vat_total_cents), 0), COALESCE(SUM(l.gross_total_cents), 0),"
                " SUM(l.cost_basis_net_cents), SUM(l.result_net_cents), d.created_at"
-               " FROM page AS p JOIN trade_documents AS d ON d.id = p.id"
+               " FROM page AS p CROSS JOIN trade_documents AS d ON d.id = p.id"
                " LEFT JOIN suppliers AS s ON s.id = d.supplier_id"
                " LEFT JOIN customer_types AS ct ON ct.id = d.customer_type_id"
                " LEFT JOIN trade_lines AS l ON l.document_id = d.id"
@@ -361,6 +363,24 @@ TradeDocument SQLiteCommercialGateway::read_document(Id document_id) {
         throw NotFoundError(DOCUMENT_NOT_FOUND);
     }
     return std::move(found.front());
+}
+
+std::vector<LineArticle> SQLiteCommercialGateway::line_articles(const std::vector<Id>& material_ids) {
+    QStringList ids;
+    for (Id id : material_ids) {
+        ids.append(QString::number(id));
+    }
+    return database_->read([&](Connection& connection) {
+        Statement rows = connection.prepare(QStringLiteral(
+            "SELECT m.id, m.name, u.name, u.allow_decimals FROM materials AS m"
+            " JOIN units AS u ON u.id = m.unit_id WHERE m.id IN (SELECT value FROM json_each(?))"));
+        rows.bind(1, QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'));
+        std::vector<LineArticle> articles;
+        while (rows.step()) {
+            articles.push_back({rows.int64(0), rows.text(1), rows.text(2), rows.boolean(3)});
+        }
+        return articles;
+    });
 }
 
 TradeDocument SQLiteCommercialGateway::record_trade_document(const TradeDocumentValues& document) {
