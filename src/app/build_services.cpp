@@ -34,8 +34,8 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     services.catalog = std::make_shared<CatalogService>(catalog_store, location_store);
     services.inventory =
         std::make_shared<InventoryService>(catalog_store, location_store, material_store, stock_store);
-    services.commercial = std::make_shared<CommercialService>(std::make_shared<SQLiteCommercialGateway>(database),
-                                                              services.inventory, services.catalog);
+    services.commercial = std::make_shared<CommercialService>(
+        std::make_shared<SQLiteCommercialGateway>(database), services.inventory, services.catalog);
 
     auto auth = std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(database), auth_options);
     // Roles and the bootstrap administrator are repaired at every start, before any window exists.

@@ -16,8 +16,8 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
             QStringLiteral("Debes cambiar la contraseña inicial antes de continuar."));
     }
     // Services without a proxy yet must not reach the user interface unchecked.
-    if (services.maintenance || services.assets || services.importing ||
-        services.operations || services.reports) {
+    if (services.maintenance || services.assets || services.importing || services.operations ||
+        services.reports) {
         throw std::logic_error("authorize_services: a service has no permission-checking proxy");
     }
 
