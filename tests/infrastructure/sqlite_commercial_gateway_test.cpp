@@ -289,6 +289,18 @@ TEST_F(CommercialStore, AFailingLineWritesNothingAtAll) {
               AMOUNT_TOO_LARGE);
     EXPECT_EQ(count("trade_documents"), 1);
     EXPECT_EQ(cost_state(article_id), QStringLiteral("5/500"));
+
+    // An inactive article passes the service's check and is refused by the store, with nothing written.
+    Material inactive = inventory.get_material(scarce);
+    inactive.active = false;
+    inventory.update_material(inactive);
+    EXPECT_EQ(error_message<NotFoundError>([&] {
+                  trade("compra", {{.material_id = article_id, .quantity = 1, .unit_net = 1},
+                                   {.material_id = scarce, .quantity = 1, .unit_net = 1}});
+              }),
+              QStringLiteral("Uno de los materiales no existe o está inactivo."));
+    EXPECT_EQ(count("trade_documents"), 1);
+    EXPECT_EQ(stock(article_id), 5);
 }
 
 TEST_F(CommercialStore, LineLocationsMustBeActive) {
