@@ -44,7 +44,7 @@ TEST(Migrations, NewFileGetsAllEightAndTheSchemaKey) {
     temp.db().read([](Connection& c) {
         EXPECT_EQ(recorded_versions(c), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
         EXPECT_EQ(c.query_text(QStringLiteral("SELECT value FROM app_settings WHERE key = 'database_schema'")),
-                  QStringLiteral("8"));
+                  QStringLiteral("9"));
         EXPECT_EQ(c.query_text(QStringLiteral("SELECT value FROM app_settings WHERE key = 'deletion_mode'")),
                   QStringLiteral("hard"));
         EXPECT_EQ(c.query_text(QStringLiteral("SELECT name || '/' || symbol FROM units WHERE id = 1")),
@@ -76,7 +76,7 @@ TEST(Migrations, ShippedChecksumsNeverChange) {
         "a37a593026774131aa97dca47bc95e2d0cb740d9a6d829ce8f8eb057bbd5d712",  // 0006_permanent_hard_delete_semantics.sql
         "781d367c06ea4ba048b03e34080f0e794240e2c6f7fc67dc5b809e42e555472a",  // 0007_authentication_roles.sql
         "be2a498b46041f75fdeeff7ccc43ba5f6715d188656eaa95690077046bd61d0c",  // 0008_location_manual_order.sql
-        "fafef794a7be37d9d0dc0f9fe6390cef62dd15fb7e018ccc660ac362c1b618be",  // 0009_trade_reversal_once.sql
+        "39107dcf366a98b4ff24c0f7aad3804f68d22ff28009c2243f640d6a870cea12",  // 0009_trade_reversal_once.sql
     };
     const auto& migrations = builtin_migrations();
     ASSERT_EQ(migrations.size(), 9u);

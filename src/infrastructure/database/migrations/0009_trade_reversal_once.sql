@@ -4,3 +4,8 @@
 CREATE UNIQUE INDEX uq_trade_documents_reversal_of_id
     ON trade_documents (reversal_of_id)
     WHERE reversal_of_id IS NOT NULL;
+
+UPDATE app_settings
+   SET value      = '9',
+       updated_at = CURRENT_TIMESTAMP
+ WHERE key = 'database_schema';
