@@ -2,12 +2,14 @@
 
 #include "application/auth/auth_service.h"
 #include "application/catalog/catalog_service.h"
+#include "application/commercial/commercial_service.h"
 #include "application/inventory/inventory_service.h"
 #include "application/reports/report_service.h"
 #include "infrastructure/database/database.h"
 #include "infrastructure/files/csv_pdf_report_exporter.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
+#include "infrastructure/sqlite/sqlite_commercial_gateway.h"
 #include "infrastructure/sqlite/sqlite_location_repository.h"
 #include "infrastructure/sqlite/sqlite_material_repository.h"
 #include "infrastructure/sqlite/sqlite_report_gateway.h"
@@ -35,6 +37,8 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     services.catalog = std::make_shared<CatalogService>(catalog_store, location_store);
     services.inventory =
         std::make_shared<InventoryService>(catalog_store, location_store, material_store, stock_store);
+    services.commercial = std::make_shared<CommercialService>(
+        std::make_shared<SQLiteCommercialGateway>(database), services.inventory, services.catalog);
     services.reports =
         std::make_shared<ReportService>(services.inventory, std::make_shared<SQLiteReportGateway>(database),
                                         std::make_shared<CsvPdfReportExporter>());

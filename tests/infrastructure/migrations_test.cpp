@@ -90,6 +90,7 @@ TEST(Migrations, ShippedChecksumsNeverChange) {
         "781d367c06ea4ba048b03e34080f0e794240e2c6f7fc67dc5b809e42e555472a",  // 0007_authentication_roles.sql
         "be2a498b46041f75fdeeff7ccc43ba5f6715d188656eaa95690077046bd61d0c",  // 0008_location_manual_order.sql
         "3b9afcc8cab38691f59dc7cc307624f2d3297e306f55f7f13ac198ab02ec7a95",  // 0009_movement_report_dates.sql
+        "a17d9f1be2be300cbaa312015700c66ec5db92406d8b00a7d16210837a5ccaec",  // 0010_trade_reversal_once.sql
     };
     const auto& migrations = builtin_migrations();
     ASSERT_EQ(migrations.size(), std::size(expected));

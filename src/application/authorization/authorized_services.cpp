@@ -3,6 +3,7 @@
 #include "application/application_services.h"
 #include "application/auth/auth_api.h"
 #include "application/authorization/authorized_catalog_service.h"
+#include "application/authorization/authorized_commercial_service.h"
 #include "application/authorization/authorized_inventory_service.h"
 #include "application/authorization/authorized_report_service.h"
 
@@ -16,8 +17,7 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
             QStringLiteral("Debes cambiar la contraseña inicial antes de continuar."));
     }
     // Services without a proxy yet must not reach the user interface unchecked.
-    if (services.maintenance || services.assets || services.importing || services.commercial ||
-        services.operations) {
+    if (services.maintenance || services.assets || services.importing || services.operations) {
         throw std::logic_error("authorize_services: a service has no permission-checking proxy");
     }
 
@@ -27,6 +27,9 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
     }
     if (services.inventory) {
         authorized.inventory = std::make_shared<AuthorizedInventoryService>(services.inventory, session);
+    }
+    if (services.commercial) {
+        authorized.commercial = std::make_shared<AuthorizedCommercialService>(services.commercial, session);
     }
     if (services.reports) {
         authorized.reports = std::make_shared<AuthorizedReportService>(services.reports, session);

@@ -36,6 +36,7 @@ std::vector<Migration> load_builtin_migrations() {
         {7, "authentication_roles"},
         {8, "location_manual_order"},
         {9, "movement_report_dates"},
+        {10, "trade_reversal_once"},
     };
     std::vector<Migration> migrations;
     for (const auto& [version, name] : names) {

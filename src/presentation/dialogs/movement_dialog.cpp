@@ -1,6 +1,7 @@
 #include "presentation/dialogs/movement_dialog.h"
 
 #include "application/catalog/catalog_api.h"
+#include "application/commercial/commercial_api.h"
 #include "application/inventory/inventory_api.h"
 #include "domain/stock_status.h"
 #include "presentation/dialogs/error_box.h"
@@ -36,9 +37,17 @@ QString window_title(MovementType type) {
 
 }  // namespace
 
-LocationStockLookup location_stock_lookup(const AuthorizedServices& /*services*/) {
-    // Per-location balances come from the commercial service, which this build does not wire yet.
-    return {};
+LocationStockLookup location_stock_lookup(const AuthorizedServices& services) {
+    if (!services.commercial) {
+        return {};
+    }
+    return [commercial = services.commercial](Id material_id) {
+        std::vector<LocationStock> stock;
+        for (const LocationBalance& balance : commercial->list_location_balances(material_id)) {
+            stock.push_back({balance.location_id, balance.quantity});
+        }
+        return stock;
+    };
 }
 
 MovementDialog::MovementDialog(const AuthorizedServices& services, Material material, MovementType movement_type,
