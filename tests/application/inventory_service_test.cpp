@@ -673,6 +673,19 @@ TEST_F(InventoryServiceOnDatabase, QuantitiesAndBalancesStayWhereThousandthsAreE
     EXPECT_EQ(inventory.get_material(oil.id).stock, 999'999'998.999);
 }
 
+TEST_F(InventoryServiceOnDatabase, SearchTextIsBoundedInCharactersBelowSqlitesPatternLimit) {
+    article(QStringLiteral("ÑU-1"));
+    // 200 two-byte characters are taken; a longer text never reaches SQLite's LIKE.
+    EXPECT_NO_THROW(inventory.list_materials({.search = QStringLiteral("ñ").repeated(200)}));
+    for (const int length : {201, 25'000}) {
+        EXPECT_EQ(error_message<ValidationError>(
+                      [&] { inventory.list_materials({.search = QStringLiteral("ñ").repeated(length)}); }),
+                  QStringLiteral("La búsqueda no puede superar 200 caracteres."))
+            << length;
+    }
+    EXPECT_EQ(inventory.list_materials({.search = QStringLiteral("  ÑU-1 ")}).size(), 1u);
+}
+
 TEST_F(InventoryServiceOnDatabase, UnitChangeNeedsAStockThatFitsTheNewUnit) {
     const Material oil = article(QStringLiteral("ACE-1"), std::nullopt, litre.id);
     inventory.register_entry(oil.id, 2.5);
