@@ -41,7 +41,7 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
         std::make_shared<SQLiteCommercialGateway>(database), services.inventory, services.catalog);
     services.reports =
         std::make_shared<ReportService>(services.inventory, std::make_shared<SQLiteReportGateway>(database),
-                                        std::make_shared<CsvPdfReportExporter>());
+                                        std::make_shared<CsvPdfReportExporter>(), services.commercial);
 
     auto auth = std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(database), auth_options);
     // Roles and the bootstrap administrator are repaired at every start, before any window exists.

@@ -72,6 +72,7 @@ class MockReportApi : public ReportApi {
 public:
     MOCK_METHOD(InventoryReport, inventory_report, (const InventoryReportQuery&), (override));
     MOCK_METHOD(MovementReport, movement_report, (const MovementReportQuery&), (override));
+    MOCK_METHOD(CommercialReport, commercial_report, (const CommercialReportQuery&), (override));
     MOCK_METHOD(QString, export_csv, (const QString&, const QStringList&, const std::vector<ReportRow>&),
                 (override));
     MOCK_METHOD(QString, export_pdf,
@@ -168,6 +169,7 @@ std::vector<OperationCase> operation_cases() {
 
         REPORTS_CASE(inventory_report, NONE, {}),
         REPORTS_CASE(movement_report, NONE, {}),
+        REPORTS_CASE(commercial_report, NONE, {}),
         REPORTS_CASE(export_csv, PERM_EXPORT, QStringLiteral("informe.csv"), {}, {}),
         REPORTS_CASE(export_pdf, PERM_EXPORT, QStringLiteral("informe.pdf"), {}, {}, {}, {}, {}),
     };
@@ -214,14 +216,12 @@ TEST(Authorization, WhatEachBuiltInRoleMayChange) {
 TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
     std::set<std::pair<std::string_view, std::string_view>> tested;
     for (const OperationCase& c : operation_cases()) {
-        if (c.service == SERVICE_CATALOG || c.service == SERVICE_INVENTORY) {
-            tested.insert({c.service, c.operation});
-        }
+        tested.insert({c.service, c.operation});
         EXPECT_EQ(required_permission(c.service, c.operation), c.permission) << c.operation;
     }
     std::set<std::pair<std::string_view, std::string_view>> listed;
     for (const OperationPermission& row : permission_table()) {
-        if (row.service == SERVICE_CATALOG || row.service == SERVICE_INVENTORY) {
+        if (row.service == SERVICE_CATALOG || row.service == SERVICE_INVENTORY || row.service == SERVICE_REPORTS) {
             listed.insert({row.service, row.operation});
         }
         if (row.permission) {
@@ -258,7 +258,7 @@ TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
     for (const auto& s : samples) {
         EXPECT_EQ(required_permission(s.service, s.operation), s.permission) << s.operation;
     }
-    EXPECT_EQ(permission_table().size(), 26u + 5u + 7u + 3u + 25u + 13u + 5u);
+    EXPECT_EQ(permission_table().size(), 26u + 5u + 7u + 3u + 26u + 13u + 5u);
 }
 
 TEST(Authorization, AnOperationMissingFromTheTableFailsClosed) {
