@@ -229,8 +229,10 @@ MainWindow::MainWindow(AppPaths paths, AuthorizedServices services, const std::o
 
     build_menus();
     build_shortcuts();
-    statusBar()->showMessage(
-        QStringLiteral("Base de datos: %1").arg(QDir::toNativeSeparators(paths_.database)));
+    // A permanent widget, not a message: hovering a menu entry shows its status tip without erasing it.
+    database_label_ = new QLabel(
+        QStringLiteral("Base de datos: %1").arg(QDir::toNativeSeparators(paths_.database)), statusBar());
+    statusBar()->addPermanentWidget(database_label_, 1);
 
     nav_buttons_[0]->setChecked(true);
     show_page(0);
@@ -300,8 +302,12 @@ QWidget* MainWindow::build_top_bar() {
         return widest + 8;
     });
 
-    session_label_ = new QLabel(
-        session_.display_name + QStringLiteral(" · ") + session_.roles.join(QStringLiteral(", ")), bar);
+    // The name is the user's own data and stays as typed; the role names are translated.
+    user_name_label_ = new QLabel(session_.display_name + QStringLiteral(" ·"), bar);
+    user_name_label_->setObjectName(OBJECT_PAGE_SUBTITLE);
+    user_name_label_->setProperty(USER_DATA_PROPERTY, true);
+    bar->add_first(user_name_label_);
+    session_label_ = new QLabel(session_.roles.join(QStringLiteral(", ")), bar);
     session_label_->setObjectName(OBJECT_PAGE_SUBTITLE);
     bar->add_first(session_label_);
 

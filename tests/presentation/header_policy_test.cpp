@@ -268,5 +268,46 @@ TEST(HeaderPolicyContentsTest, ShortColumnsShowTheirWholeContentsInANarrowTable)
     application().setStyleSheet(QString());
 }
 
+// A table shown before its data arrives is sized to its contents again once the first rows come, and
+// again when the language changes the width of its titles.
+TEST(HeaderPolicyContentsTest, ATableFirstShownEmptyIsSizedToItsRowsAndToTranslatedTitles) {
+    application().setStyleSheet(build_stylesheet(THEME_DARK));
+    InteractiveHeaderPolicy policy;
+    application().installEventFilter(&policy);
+    {
+        QStandardItemModel model(0, 4);
+        model.setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Artículo"),
+                                         QStringLiteral("Tipo"), QStringLiteral("Notas")});
+        QTableView table;
+        table.setModel(&model);
+        table.resize(900, 200);
+        table.show();
+        QCoreApplication::processEvents();
+        QHeaderView* header = table.horizontalHeader();
+        const auto contents = [&](int column) {
+            return std::max(static_cast<const QAbstractItemView&>(table).sizeHintForColumn(column),
+                            header->sectionSizeHint(column));
+        };
+
+        model.appendRow({new QStandardItem(QStringLiteral("2026-12-20 14:03")),
+                         new QStandardItem(QStringLiteral("Tornillo hexagonal DIN 933 M8x40 inoxidable")),
+                         new QStandardItem(QStringLiteral("Entrada")),
+                         new QStandardItem(QStringLiteral("—"))});
+        QCoreApplication::processEvents();
+        EXPECT_GE(header->sectionSize(0), contents(0));  // the date is readable
+        EXPECT_GE(header->sectionSize(1), contents(1));
+        EXPECT_EQ(header->length(), table.viewport()->width());
+
+        model.setHeaderData(2, Qt::Horizontal, QStringLiteral("Bewegungsart der Buchung"));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&table, &change);
+        QCoreApplication::processEvents();
+        EXPECT_GE(header->sectionSize(2), header->sectionSizeHint(2));
+        EXPECT_EQ(header->length(), table.viewport()->width());
+    }
+    application().removeEventFilter(&policy);
+    application().setStyleSheet(QString());
+}
+
 }  // namespace
 }  // namespace almacenario

@@ -28,6 +28,7 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
         authorized.inventory = std::make_shared<AuthorizedInventoryService>(services.inventory, session);
     }
     authorized.auth = services.auth;
+    authorized.session = session;
     return authorized;
 }
 

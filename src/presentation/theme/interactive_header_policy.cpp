@@ -1,9 +1,11 @@
 #include "presentation/theme/interactive_header_policy.h"
 
+#include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <numeric>
@@ -186,6 +188,13 @@ bool InteractiveHeaderPolicy::eventFilter(QObject* watched, QEvent* event) {
         if (QAbstractItemView* view = watched_view(watched, type)) {
             configure(view, type == QEvent::Show && watched == view);
         }
+    } else if (type == QEvent::LanguageChange) {
+        // Translated headers and cells have other widths: size the columns to them again.
+        if (QAbstractItemView* view = watched_view(watched, type)) {
+            if (Entry* entry = entry_for(header_of(view)); entry != nullptr && entry->auto_sized) {
+                schedule_size_to_contents(entry->header);
+            }
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -226,7 +235,9 @@ InteractiveHeaderPolicy::Entry& InteractiveHeaderPolicy::remember(QHeaderView* h
         return *known;
     }
     Entry& entry = entries_[header];
-    entry = Entry{header, view, false, false, {}, {}};
+    entry = Entry{};
+    entry.header = header;
+    entry.view = view;
     connect(header, &QHeaderView::sectionResized, this,
             [this, header](int logical, int old_size, int new_size) {
                 on_section_resized(header, logical, old_size, new_size);
@@ -242,6 +253,7 @@ void InteractiveHeaderPolicy::configure(QAbstractItemView* view, bool auto_size)
         return;
     }
     Entry& entry = remember(header, view);
+    watch_rows(entry);
     {
         const Adjusting adjusting(entry);
         if (view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
@@ -263,7 +275,52 @@ void InteractiveHeaderPolicy::configure(QAbstractItemView* view, bool auto_size)
     }
 }
 
+void InteractiveHeaderPolicy::watch_rows(Entry& entry) {
+    QAbstractItemModel* model = entry.view ? entry.view->model() : nullptr;
+    if (model == entry.model) {
+        return;
+    }
+    if (entry.model) {
+        disconnect(entry.model, nullptr, this, nullptr);
+    }
+    entry.model = model;
+    if (model == nullptr) {
+        return;
+    }
+    QPointer<QHeaderView> header = entry.header;
+    const auto rows_arrived = [this, header] {
+        Entry* known = header ? entry_for(header) : nullptr;
+        if (known != nullptr && known->sized_empty && known->model && known->model->rowCount() > 0) {
+            known->sized_empty = false;
+            schedule_size_to_contents(header);
+        }
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, rows_arrived);
+    connect(model, &QAbstractItemModel::modelReset, this, rows_arrived);
+    connect(model, &QAbstractItemModel::layoutChanged, this, rows_arrived);
+}
+
+void InteractiveHeaderPolicy::schedule_size_to_contents(QHeaderView* header) {
+    Entry* entry = entry_for(header);
+    if (entry == nullptr || entry->resize_pending) {
+        return;
+    }
+    entry->resize_pending = true;
+    QTimer::singleShot(0, this, [this, guarded = QPointer<QHeaderView>(header)] {
+        if (Entry* known = guarded ? entry_for(guarded) : nullptr) {
+            known->resize_pending = false;
+            // What the user or an earlier fit asked for gives way to the new contents.
+            known->wanted.assign(known->wanted.size(), 0);
+            known->contents.assign(known->contents.size(), 0);
+            size_to_contents(*known);
+        }
+    });
+}
+
 void InteractiveHeaderPolicy::size_to_contents(Entry& entry) {
+    if (entry.model) {
+        entry.sized_empty = entry.model->rowCount() == 0;
+    }
     {
         const Adjusting adjusting(entry);
         if (auto* table = qobject_cast<QTableView*>(entry.view.data())) {
