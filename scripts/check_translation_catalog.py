@@ -33,6 +33,7 @@ FORBIDDEN_TERMS = {
     "fr": re.compile(r"\bmatériels?\b", re.IGNORECASE),
     "de": re.compile(r"\bMaterial", re.IGNORECASE),
     "it": re.compile(r"\bmateriali?\b", re.IGNORECASE),
+    "pl": re.compile(r"\bmateria[łl]", re.IGNORECASE),
 }
 MAX_MISMATCHES_SHOWN = 10
 

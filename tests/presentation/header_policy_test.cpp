@@ -53,6 +53,8 @@ protected:
         table_ = std::make_unique<Table>();
         table_->model.setRowCount(2);
         table_->model.setColumnCount(static_cast<int>(asked.size()));
+        // Untitled columns: only the widths asked for count here.
+        table_->model.setHorizontalHeaderLabels(QStringList(asked.size(), QString()));
         table_->view.setModel(&table_->model);
         table_->view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         table_->view.show();
@@ -303,6 +305,40 @@ TEST(HeaderPolicyContentsTest, ATableFirstShownEmptyIsSizedToItsRowsAndToTransla
         QCoreApplication::sendEvent(&table, &change);
         QCoreApplication::processEvents();
         EXPECT_GE(header->sectionSize(2), header->sectionSizeHint(2));
+        EXPECT_EQ(header->length(), table.viewport()->width());
+    }
+    application().removeEventFilter(&policy);
+    application().setStyleSheet(QString());
+}
+
+// Short of room, cells elide before any title is cut.
+TEST(HeaderPolicyContentsTest, TitlesAreCutLast) {
+    application().setStyleSheet(build_stylesheet(THEME_DARK));
+    InteractiveHeaderPolicy policy;
+    application().installEventFilter(&policy);
+    {
+        QStandardItemModel model(1, 3);
+        model.setHorizontalHeaderLabels(
+            {QStringLiteral("Emplacement"), QStringLiteral("Référence"), QStringLiteral("Remarques")});
+        for (int column = 0; column < 3; ++column) {
+            model.setItem(0, column, new QStandardItem(QStringLiteral("Texte de vingt signes")));
+        }
+        QTableView table;
+        table.setModel(&model);
+        table.show();
+        QCoreApplication::processEvents();
+        QHeaderView* header = table.horizontalHeader();
+        const int titles =
+            header->sectionSizeHint(0) + header->sectionSizeHint(1) + header->sectionSizeHint(2);
+        const int frame = table.width() - table.viewport()->width();
+        table.resize(titles + 6 + frame, 200);
+        QCoreApplication::processEvents();
+        // Too narrow for the cells, wide enough for the titles.
+        ASSERT_LT(table.viewport()->width(),
+                  static_cast<const QAbstractItemView&>(table).sizeHintForColumn(0) * 3);
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+        }
         EXPECT_EQ(header->length(), table.viewport()->width());
     }
     application().removeEventFilter(&policy);

@@ -20,6 +20,7 @@
 #include "presentation/pages/pages_b_setup.h"
 #include "presentation/startup/first_run_dialog.h"
 #include "presentation/theme/interactive_header_policy.h"
+#include "presentation/theme/theme.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -29,6 +30,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -345,7 +347,12 @@ public slots:
 class WindowWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application().setQuitOnLastWindowClosed(false);
+        QApplication& application = testing::shell_application();
+        application.setQuitOnLastWindowClosed(false);
+        // What the user sees: the program's font and stylesheet (paddings change every width).
+        previous_font_ = application.font();
+        apply_application_font(application);
+        apply_theme(application, THEME_DARK, false);
         made_here_ = current_translation_manager() == nullptr;
         manager_ = install_translation_manager(*QCoreApplication::instance());
         apply_language(QStringLiteral("es"), false);
@@ -405,7 +412,11 @@ protected:
             delete manager_;
         }
         QCoreApplication::instance()->setProperty(LANGUAGE_PROPERTY, QVariant());
-        testing::shell_application().setQuitOnLastWindowClosed(true);
+        QApplication& application = testing::shell_application();
+        application.setQuitOnLastWindowClosed(true);
+        application.setStyleSheet(QString());
+        application.setProperty(THEME_PROPERTY, QVariant());
+        application.setFont(previous_font_);
     }
 
     static bool has_header_policy() {
@@ -554,6 +565,7 @@ protected:
     InteractiveHeaderPolicy* header_policy_ = nullptr;
     bool made_here_ = false;
     UrlSink urls_;
+    QFont previous_font_;
 
     std::vector<QString> visited_;
     std::set<QString> skipped_;
@@ -662,12 +674,14 @@ TEST_F(WindowWalkTest, EveryReachableWindowFitsItsTextsAndSpeaksEveryLanguage) {
     for (const Trigger& trigger : triggers) {
         std::printf("trigger: %s (page %d)\n", trigger.name.toUtf8().constData(), trigger.page);
     }
+    std::set<int> sidebar_widths;  // one width in every language
     // Spanish first: the other languages are compared with it.
     for (const InterfaceLanguage& language : LANGUAGE_NAMES) {
         apply_language(language.code, false);
         settle();
         look_at(QStringLiteral("MainWindow"), &window, language, window.page_count(),
                 [&](int page) { window.show_page(page); });
+        sidebar_widths.insert(window.findChild<QFrame*>(QStringLiteral("Sidebar"))->width());
         for (const Trigger& trigger : triggers) {
             if (trigger.page >= 0) {
                 window.show_page(trigger.page);
@@ -703,6 +717,7 @@ TEST_F(WindowWalkTest, EveryReachableWindowFitsItsTextsAndSpeaksEveryLanguage) {
     }
     std::fflush(stdout);
     EXPECT_GE(visited_.size(), 6u);
+    EXPECT_EQ(sidebar_widths.size(), 1u) << "the sidebar changes width with the language";
     for (const QString& fault : clipped_) {
         ADD_FAILURE() << "clipped: " << fault.toStdString();
     }

@@ -139,9 +139,10 @@ QVector<int> shrink_widest_first(QVector<int> sizes, const QVector<int>& floors,
 // The widths that fill `width` exactly, for columns that ask for `wanted` and hold `contents`. With room
 // to spare every column gets what it asks for plus a share of the rest. With too little, in this order:
 // columns give what they ask for beyond their contents; long columns give, widest first, down to the long
-// floor; and only then does every column give, in proportion to what it still has above the minimum.
-QVector<int> fitted_widths(QVector<int> wanted, const QVector<int>& contents, int width,
-                           const ColumnLimits& limits) {
+// floor (never below its title while the others can give); then every column down to its title; and only
+// then does every column give, in proportion to what it still has above the minimum.
+QVector<int> fitted_widths(QVector<int> wanted, const QVector<int>& contents, const QVector<int>& titles,
+                           int width, const ColumnLimits& limits) {
     for (int& size : wanted) {
         size = std::max(size, limits.minimum);
     }
@@ -155,14 +156,24 @@ QVector<int> fitted_widths(QVector<int> wanted, const QVector<int>& contents, in
     for (qsizetype i = 0; i < n; ++i) {
         whole[i] = std::max(limits.minimum, std::min(wanted[i], contents[i]));
         long_column[i] = contents[i] > limits.short_limit;
-        floors[i] =
-            long_column[i] ? std::max(limits.minimum, std::min(whole[i], limits.long_floor)) : whole[i];
+        const int floor = std::max(limits.long_floor, titles.value(i));
+        floors[i] = long_column[i] ? std::max(limits.minimum, std::min(whole[i], floor)) : whole[i];
     }
     if (sum_of(whole) <= width) {
         return shrink_in_proportion(wanted, whole, sum_of(wanted) - width);
     }
     if (sum_of(floors) <= width) {
         return shrink_widest_first(whole, floors, long_column, sum_of(whole) - width);
+    }
+    // Cells elide before titles do: every column gives what it has beyond its title.
+    QVector<int> titled(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        titled[i] = std::max(limits.minimum, std::min(floors[i], titles.value(i)));
+    }
+    const bool titles_matter =
+        std::any_of(titled.begin(), titled.end(), [&](int size) { return size > limits.minimum; });
+    if (titles_matter && sum_of(titled) <= width) {
+        return shrink_in_proportion(floors, titled, sum_of(floors) - width);
     }
     return share_above_minimum(floors, width, limits.minimum);
 }
@@ -403,7 +414,17 @@ void InteractiveHeaderPolicy::fit(Entry& entry) {
             header->resizeSection(sections.back(), std::max(1, width - each * (n - 1)));
         } else {
             header->setMinimumSectionSize(minimum);
-            const QVector<int> sizes = fitted_widths(wanted, contents, width, limits_for(*view, minimum));
+            QVector<int> titles;
+            for (int logical : sections) {
+                // Only titles of the model's own: a bare section number may be cut like any cell.
+                const QVariant title = header->model() != nullptr
+                                           ? header->model()->headerData(logical, Qt::Horizontal)
+                                           : QVariant();
+                const bool titled = title.typeId() == QMetaType::QString && !title.toString().isEmpty();
+                titles.append(titled ? header->sectionSizeHint(logical) : 0);
+            }
+            const QVector<int> sizes =
+                fitted_widths(wanted, contents, titles, width, limits_for(*view, minimum));
             for (int i = 0; i < n; ++i) {
                 header->resizeSection(sections[i], sizes[i]);
             }
