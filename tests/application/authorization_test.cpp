@@ -184,6 +184,10 @@ TEST(Authorization, EveryCatalogAndInventoryOperationForEveryBuiltInRole) {
             Mocks mocks;
             AuthorizedServices services = mocks.authorize(session_of(role));
             c.expect(mocks, allowed ? 1 : 0);  // a refused call never reaches the service
+            // What the user interface is told agrees with what the proxy does.
+            const std::optional<QString> missing =
+                missing_permission(*services.session, c.service, c.operation);
+            EXPECT_EQ(missing, allowed ? std::nullopt : c.permission);
             if (allowed) {
                 EXPECT_NO_THROW(c.call(services));
             } else {

@@ -122,7 +122,7 @@ TEST_F(FirstRunDialogTest, OpensWithTheInstallerLanguageSelectedAndSaved) {
     EXPECT_FALSE(dialog.language_button(QStringLiteral("es"))->isChecked());
     EXPECT_EQ(stored(setting_key(Setting::UiLanguage)).toString(), QStringLiteral("de"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Bienvenido a Almacenario"));
-    EXPECT_GE(dialog.minimumWidth(), 820);
+    EXPECT_GE(dialog.minimumSizeHint().width(), 820);
     EXPECT_EQ(dialog.continue_button()->text(), QStringLiteral("Continuar"));
     // Qt's own buttons follow the language; the dialog's own text stays for the translation manager.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -157,10 +158,17 @@ TEST_F(MainWindowTest, ShowsTheShellAroundFiveSlotsStartingOnTheSummary) {
     EXPECT_EQ(window->title_label()->text(), QStringLiteral("Resumen"));
     EXPECT_EQ(window->subtitle_label()->text(), QStringLiteral("Estado general del almacenario"));
     EXPECT_EQ(checked_navigation(*window), 0);
-    EXPECT_EQ(window->session_label()->text(), QStringLiteral("Gema Gestora · Gestor, Consulta"));
-    EXPECT_EQ(window->statusBar()->currentMessage(),
-              QStringLiteral("Base de datos: %1")
-                  .arg(QDir::toNativeSeparators(database_->folder() + "/data/almacenario.db")));
+    EXPECT_EQ(window->user_name_label()->text(), QStringLiteral("Gema Gestora ·"));
+    EXPECT_EQ(window->session_label()->text(), QStringLiteral("Gestor, Consulta"));
+    const QString database_text =
+        QStringLiteral("Base de datos: %1")
+            .arg(QDir::toNativeSeparators(database_->folder() + "/data/almacenario.db"));
+    EXPECT_EQ(window->database_label()->text(), database_text);
+    // A status tip (hovering a menu entry) is shown beside the path, never instead of it.
+    window->show();
+    window->statusBar()->showMessage(QStringLiteral("Crear copia de seguridad…"));
+    EXPECT_TRUE(window->database_label()->isVisible());
+    EXPECT_EQ(window->database_label()->text(), database_text);
     ASSERT_EQ(window->menuBar()->actions().size(), 1);
     EXPECT_EQ(window->menuBar()->actions().front()->text(), QStringLiteral("&Archivo"));
     for (int index = 0; index < PAGE_COUNT; ++index) {
@@ -308,6 +316,47 @@ TEST_F(MainWindowTest, WithAScreenClosingAsksAndOnlyAceptarCloses) {
                   QStringLiteral("Aceptar cerrará la aplicación. Cancelar volverá a Almacenario."));
         EXPECT_EQ(default_button, QStringLiteral("Cancelar"));
     }
+}
+
+TEST_F(MainWindowTest, RoleNamesFollowTheLanguageAndTheUserNameStaysAsTyped) {
+    // A display name that happens to be a role's name is the user's data all the same.
+    const AuthSession system = services_->auth->system_session(SystemSessionPurpose::SmokeTest);
+    Id manager_role = 0;
+    for (const Role& role : services_->auth->list_roles(system)) {
+        manager_role = role.name == QStringLiteral("Gestor") ? role.id : manager_role;
+    }
+    services_->auth->create_user(system, {.username = QStringLiteral("consulta"),
+                                          .display_name = QStringLiteral("Consulta"),
+                                          .password = QStringLiteral("consulta-1"),
+                                          .role_ids = {manager_role}});
+    const AuthSession session =
+        services_->auth->authenticate(QStringLiteral("consulta"), QStringLiteral("consulta-1"));
+    const bool made_here = current_translation_manager() == nullptr;
+    TranslationManager* translations = install_translation_manager(*QCoreApplication::instance());
+    {
+        auto window = make_window(session);
+        window->show();
+        for (const auto& [code, roles] : {std::pair{QStringLiteral("de"), QStringLiteral("Verwalter")},
+                                          std::pair{QStringLiteral("pl"), QStringLiteral("Kierownik")}}) {
+            window->change_language(code);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window->session_label()->text(), roles) << code.toStdString();
+            EXPECT_EQ(window->user_name_label()->text(), QStringLiteral("Consulta ·")) << code.toStdString();
+            EXPECT_EQ(window->database_label()->text(),
+                      translate_text(
+                          QStringLiteral("Base de datos: %1")
+                              .arg(QDir::toNativeSeparators(database_->folder() + "/data/almacenario.db")),
+                          code));
+            EXPECT_NE(window->database_label()->text().left(6), QStringLiteral("Base d"));
+            // The sidebar keeps its width whatever the language.
+            EXPECT_EQ(window->findChild<QFrame*>(QStringLiteral("Sidebar"))->width(), 230);
+        }
+    }
+    testing::reset_interface_language();
+    if (made_here) {
+        delete translations;
+    }
+    QCoreApplication::instance()->setProperty(LANGUAGE_PROPERTY, QVariant());
 }
 
 TEST_F(MainWindowTest, ThemeAndLanguageMenusCheckWhatWasApplied) {

@@ -115,7 +115,7 @@ TEST_F(MaterialsPageTest, StatusFilterNarrowsTheSearchResultAndTheCount) {
     page.search_field()->setText(QStringLiteral("tornillo"));
     page.apply_search();
     EXPECT_EQ(column_texts(*page.model(), 0), QStringList({"T-1"}));
-    EXPECT_EQ(page.count_label()->text(), QStringLiteral("1 artículos"));
+    EXPECT_EQ(page.count_label()->text(), QStringLiteral("1 artículo"));  // the singular form
 }
 
 TEST_F(MaterialsPageTest, KeystrokesAreCoalescedIntoOneQuery) {

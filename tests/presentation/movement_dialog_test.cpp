@@ -178,8 +178,7 @@ TEST_F(MovementDialogTest, RefusedMovementKeepsTheDialogOpenAndWritesNothing) {
          {PERM_INVENTORY_VIEW},
          MovementType::Entry,
          1,
-         QStringLiteral(
-             "Se ha producido un error inesperado.\n\nNo tienes permisos para realizar esta acción.")},
+         QStringLiteral("No tienes permisos para realizar esta acción.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QIcon>
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -263,6 +265,85 @@ TEST_F(ThemeTest, CheckedDisabledAndMenuButtonsAreVisibleInBothThemes) {
         ASSERT_FALSE(arrow_box.isEmpty());
         EXPECT_LE(std::abs(arrow_box.center().y() - shot.rect().center().y()), 2);
         EXPECT_LE(arrow_box.right(), shot.width() - 1 - 12);
+    }
+}
+
+TEST_F(ThemeTest, TicksMenuSeparatorsAndComboArrowsShowInBothThemes) {
+    const auto near = [](const QColor& pixel, const QColor& other, int distance) {
+        return std::abs(pixel.red() - other.red()) + std::abs(pixel.green() - other.green()) +
+                   std::abs(pixel.blue() - other.blue()) <=
+               distance;
+    };
+    for (const QString& theme : {THEME_DARK, THEME_LIGHT}) {
+        SCOPED_TRACE(qPrintable(theme));
+        apply_theme(application(), theme, false);
+        const Palette& palette = palette_for_theme(theme);
+
+        // A checked box carries a white tick on the primary colour; an unchecked one none.
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* ticked = new QCheckBox(QStringLiteral("Activo"));
+        ticked->setChecked(true);
+        auto* unticked = new QCheckBox(QStringLiteral("Inactivo"));
+        auto* combo = new QComboBox();
+        combo->addItems({QStringLiteral("Todas las categorías"), QStringLiteral("Herramientas")});
+        for (QWidget* widget : std::initializer_list<QWidget*>{ticked, unticked, combo}) {
+            layout->addWidget(widget);
+        }
+        window.show();
+        QCoreApplication::processEvents();
+        // Inside the checked indicator: the primary fill with white tick pixels on it.
+        QStyleOptionButton option;
+        option.initFrom(ticked);
+        const QRect indicator =
+            ticked->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, ticked);
+        const QImage box = ticked->grab().toImage();
+        int white = 0;
+        int fill = 0;
+        for (int y = indicator.top() + 2; y <= indicator.bottom() - 2; ++y) {
+            for (int x = indicator.left() + 2; x <= indicator.right() - 2; ++x) {
+                white += near(box.pixelColor(x, y), QColor(Qt::white), 60) ? 1 : 0;
+                fill += near(box.pixelColor(x, y), colour(palette.primary), 30) ? 1 : 0;
+            }
+        }
+        EXPECT_GE(white, 6);
+        EXPECT_GE(fill, 20);
+
+        // The drop-down part of a combo box is the field's own background around the arrow: no square of
+        // another colour along its left edge.
+        QStyleOptionComboBox combo_option;
+        combo_option.initFrom(combo);
+        const QRect arrow_area = combo->style()->subControlRect(QStyle::CC_ComboBox, &combo_option,
+                                                                QStyle::SC_ComboBoxArrow, combo);
+        ASSERT_FALSE(arrow_area.isEmpty());
+        const QImage field = combo->grab().toImage();
+        const int inner_top = arrow_area.top() + 3;
+        const int inner_bottom = arrow_area.bottom() - 3;
+        int arrow = 0;
+        for (int y = inner_top; y <= inner_bottom; ++y) {
+            for (int x = arrow_area.left() + 1; x < arrow_area.right(); ++x) {
+                arrow += near(field.pixelColor(x, y), colour(palette.text_muted), 60) ? 1 : 0;
+            }
+            for (int x : {arrow_area.left() + 1, arrow_area.right() - 1}) {
+                EXPECT_TRUE(near(field.pixelColor(x, y), colour(palette.background_sidebar), 24))
+                    << "at " << x << "," << y << ": " << qPrintable(field.pixelColor(x, y).name());
+            }
+        }
+        EXPECT_GE(arrow, 4);  // the arrow itself, in the muted text colour
+
+        // A separator is a visible line in the menu.
+        QMenu menu;
+        menu.addAction(QStringLiteral("Configuración"));
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Ayuda"));
+        menu.ensurePolished();
+        menu.adjustSize();
+        const QImage shot = menu.grab().toImage();
+        int line_rows = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            line_rows += near(shot.pixelColor(shot.width() / 2, y), colour(palette.border_hover), 6) ? 1 : 0;
+        }
+        EXPECT_GE(line_rows, 1);
     }
 }
 

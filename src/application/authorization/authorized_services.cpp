@@ -35,6 +35,7 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
         authorized.reports = std::make_shared<AuthorizedReportService>(services.reports, session);
     }
     authorized.auth = services.auth;
+    authorized.session = session;
     return authorized;
 }
 

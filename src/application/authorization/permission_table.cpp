@@ -107,12 +107,20 @@ std::optional<QString> required_permission(std::string_view service, std::string
     return row->second;
 }
 
+std::optional<QString> missing_permission(const AuthSession& session, std::string_view service,
+                                          std::string_view operation) {
+    const std::optional<QString> permission = required_permission(service, operation);
+    if (permission && !session.has_permission(*permission)) {
+        return permission;
+    }
+    return std::nullopt;
+}
+
 PermissionGuard::PermissionGuard(AuthSession session, std::string_view service)
     : session_(std::move(session)), service_(service) {}
 
 void PermissionGuard::check(std::string_view operation) const {
-    const std::optional<QString> permission = required_permission(service_, operation);
-    if (permission && !session_.has_permission(*permission)) {
+    if (missing_permission(session_, service_, operation)) {
         throw PermissionDeniedError(PERMISSION_DENIED_MESSAGE);
     }
 }

@@ -103,6 +103,11 @@ QString translate_text(const QString& text, const QString& language) {
     }
 }
 
+QString count_text(const QString& pattern, qint64 count) {
+    const QString text = fill_placeholders(pattern, {QString::number(count)}).value_or(pattern);
+    return translate_text(text, DEFAULT_LANGUAGE);
+}
+
 TranslationManager::TranslationManager(QCoreApplication& application)
     : QObject(&application), catalog_(TranslationCatalog::shipped()) {
     refresh_timer_ = new QTimer(this);
@@ -193,6 +198,9 @@ void TranslationManager::translate_one_widget(QWidget* widget) {
         widget->setToolTip(*text);
     }
 
+    if (widget->property(USER_DATA_PROPERTY).toBool()) {
+        return;
+    }
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (const auto text = translate_slot(label, slot_key(TEXT), label->text())) {
             label->setText(*text);

@@ -2,6 +2,7 @@
 
 #include "presentation/components/status_pill.h"
 #include "presentation/formatting.h"
+#include "presentation/translation_hook.h"
 
 namespace almacenario {
 namespace {
@@ -47,7 +48,7 @@ QString display_text(const Material& material, MaterialTableModel::Column column
         case Column::Location:
             return text_or_dash(material.location_path.value_or(QString()));
         case Column::Status:
-            return status_pill_text(stored_word(material.stock_status));
+            return translate_ui_text(status_pill_text(stored_word(material.stock_status)));
     }
     return {};
 }

@@ -1,10 +1,13 @@
 #include "presentation/pages/catalogs_page.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "presentation/dialogs/error_box.h"
+#include "presentation/i18n/program_text_delegate.h"
 #include "presentation/managers/category_manager_dialog.h"
 #include "presentation/managers/manager_base.h"
 #include "presentation/managers/unit_manager_dialog.h"
+#include "presentation/rights.h"
 #include "presentation/theme/theme.h"
 
 #include <QEvent>
@@ -93,6 +96,7 @@ CatalogsPage::CatalogsPage(AuthorizedServices services, QWidget* parent)
     categories_table_->setHorizontalHeaderLabels(
         {QStringLiteral("Nombre"), QStringLiteral("Descripción"), QStringLiteral("Estado")});
     apply_table_defaults(categories_table_);
+    categories_table_->setItemDelegateForColumn(2, new ProgramTextDelegate(categories_table_));
     categories_body->addWidget(categories_table_, 1);
     auto* category_actions = new QHBoxLayout();
     edit_category_button_ = new QPushButton(QStringLiteral("Editar categoría"), categories_card);
@@ -109,6 +113,9 @@ CatalogsPage::CatalogsPage(AuthorizedServices services, QWidget* parent)
     units_table_->setHorizontalHeaderLabels({QStringLiteral("Nombre"), QStringLiteral("Símbolo"),
                                              QStringLiteral("Decimales"), QStringLiteral("Estado")});
     apply_table_defaults(units_table_);
+    auto* program_text = new ProgramTextDelegate(units_table_);
+    units_table_->setItemDelegateForColumn(2, program_text);
+    units_table_->setItemDelegateForColumn(3, program_text);
     units_body->addWidget(units_table_, 1);
     auto* unit_actions = new QHBoxLayout();
     edit_unit_button_ = new QPushButton(QStringLiteral("Editar unidad"), units_card);
@@ -116,6 +123,11 @@ CatalogsPage::CatalogsPage(AuthorizedServices services, QWidget* parent)
     unit_actions->addStretch(1);
     units_body->addLayout(unit_actions);
     layout->addWidget(units_card, 1);
+
+    offer_if_allowed(add_category_button_, services_, SERVICE_CATALOG, "create_category");
+    offer_if_allowed(edit_category_button_, services_, SERVICE_CATALOG, "update_category");
+    offer_if_allowed(add_unit_button_, services_, SERVICE_CATALOG, "create_unit");
+    offer_if_allowed(edit_unit_button_, services_, SERVICE_CATALOG, "update_unit");
 
     connect(add_category_button_, &QPushButton::clicked, this, &CatalogsPage::new_category);
     connect(edit_category_button_, &QPushButton::clicked, this, &CatalogsPage::edit_category);

@@ -152,7 +152,8 @@ private:
     void open_manager(std::optional<Id> initial_id, std::optional<Id> default_parent_id);
     void show_context_menu(const QPoint& point);
     const Location* find(Id location_id) const;
-    QString destination_text(std::optional<Id> parent_id) const;
+    // The question asked before a drop moves `source` into another container.
+    QString move_question(const Location& source, std::optional<Id> parent_id) const;
 
     AuthorizedServices services_;
     std::vector<Location> locations_;

@@ -1,5 +1,6 @@
 #include "presentation/pages/materials_page.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "application/inventory/inventory_api.h"
 #include "domain/stock_status.h"
@@ -7,8 +8,10 @@
 #include "presentation/dialogs/error_box.h"
 #include "presentation/dialogs/movement_dialog.h"
 #include "presentation/formatting.h"
+#include "presentation/i18n/translation_manager.h"
 #include "presentation/managers/material_manager_dialog.h"
 #include "presentation/models/material_table_model.h"
+#include "presentation/rights.h"
 #include "presentation/theme/theme.h"
 
 #include <QAction>
@@ -204,7 +207,7 @@ void MaterialsPage::refresh_table() {
             table_->scrollTo(index);
         }
     }
-    count_label_->setText(QStringLiteral("%1 artículos").arg(model_->rowCount()));
+    count_label_->setText(count_text(QStringLiteral("{} artículos"), model_->rowCount()));
     update_buttons();
 }
 
@@ -219,9 +222,12 @@ std::optional<Material> MaterialsPage::selected_material() const {
 
 void MaterialsPage::update_buttons() {
     const bool selected = table_->selectionModel()->hasSelection();
-    for (QPushButton* button : {edit_button_, entry_button_, exit_button_, adjust_button_}) {
-        button->setEnabled(selected);
-    }
+    offer_if_allowed(new_button_, services_, SERVICE_INVENTORY, "create_material");
+    offer_if_allowed(new_action_, services_, SERVICE_INVENTORY, "create_material");
+    offer_if_allowed(edit_button_, services_, SERVICE_INVENTORY, "update_material", selected);
+    offer_if_allowed(entry_button_, services_, SERVICE_INVENTORY, "register_entry", selected);
+    offer_if_allowed(exit_button_, services_, SERVICE_INVENTORY, "register_exit", selected);
+    offer_if_allowed(adjust_button_, services_, SERVICE_INVENTORY, "set_stock", selected);
 }
 
 void MaterialsPage::new_material() {
