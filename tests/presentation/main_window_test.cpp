@@ -13,6 +13,7 @@
 #include "presentation/startup/first_run_dialog.h"
 #include "presentation/theme/theme.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
@@ -438,7 +439,7 @@ TEST_F(MainWindowTest, Screenshots) {
         {
             UserManagementDialog users(*services_->auth, *system_);
             users.show();
-            users.user_list()->setCurrentRow(1);
+            users.user_list()->setCurrentIndex(users.user_list()->model()->index(1, 0));
             save(users, QStringLiteral("users_%1").arg(theme));
         }
     }

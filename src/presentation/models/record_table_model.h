@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/models/record_ids.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QVariant>
@@ -15,7 +17,7 @@ class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    static constexpr int ID_ROLE = Qt::UserRole;
+    static constexpr int ID_ROLE = RECORD_ID_ROLE;
     static constexpr int SORT_ROLE = Qt::UserRole + 2;
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -2,8 +2,8 @@
 
 #include "application/catalog/catalog_api.h"
 #include "presentation/dialogs/error_box.h"
+#include "presentation/formatting.h"
 #include "presentation/managers/category_manager_dialog.h"
-#include "presentation/managers/manager_base.h"
 #include "presentation/managers/unit_manager_dialog.h"
 #include "presentation/theme/theme.h"
 
@@ -92,7 +92,7 @@ CatalogsPage::CatalogsPage(AuthorizedServices services, QWidget* parent)
     categories_table_ = new QTableWidget(0, 3, categories_card);
     categories_table_->setHorizontalHeaderLabels(
         {QStringLiteral("Nombre"), QStringLiteral("Descripción"), QStringLiteral("Estado")});
-    apply_table_defaults(categories_table_);
+    apply_table_defaults(*categories_table_);
     categories_body->addWidget(categories_table_, 1);
     auto* category_actions = new QHBoxLayout();
     edit_category_button_ = new QPushButton(QStringLiteral("Editar categoría"), categories_card);
@@ -108,7 +108,7 @@ CatalogsPage::CatalogsPage(AuthorizedServices services, QWidget* parent)
     units_table_ = new QTableWidget(0, 4, units_card);
     units_table_->setHorizontalHeaderLabels({QStringLiteral("Nombre"), QStringLiteral("Símbolo"),
                                              QStringLiteral("Decimales"), QStringLiteral("Estado")});
-    apply_table_defaults(units_table_);
+    apply_table_defaults(*units_table_);
     units_body->addWidget(units_table_, 1);
     auto* unit_actions = new QHBoxLayout();
     edit_unit_button_ = new QPushButton(QStringLiteral("Editar unidad"), units_card);
@@ -201,7 +201,7 @@ std::optional<Id> CatalogsPage::selected_unit_id() const {
 
 void CatalogsPage::open_category_manager(std::optional<Id> initial_id) {
     CategoryManagerDialog dialog(services_, initial_id, this);
-    connect(&dialog, &ManagerBase::changed, this, [this] {
+    connect(&dialog, &RecordEditorDialog::changed, this, [this] {
         refresh();
         emit changed();
     });
@@ -211,7 +211,7 @@ void CatalogsPage::open_category_manager(std::optional<Id> initial_id) {
 
 void CatalogsPage::open_unit_manager(std::optional<Id> initial_id) {
     UnitManagerDialog dialog(services_, initial_id, this);
-    connect(&dialog, &ManagerBase::changed, this, [this] {
+    connect(&dialog, &RecordEditorDialog::changed, this, [this] {
         refresh();
         emit changed();
     });
