@@ -43,7 +43,7 @@ bool password_opens(AuthApi& auth, const QString& username, const QString& passw
 class LoginDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing::shell_application();
+        testing::test_application();
         database_ = new testing::TempDatabase();
         auth_ = testing::fast_auth_service(database_->shared());
         const AuthSession system = auth_->system_session(SystemSessionPurpose::SmokeTest);
@@ -143,7 +143,7 @@ TEST_F(LoginDialogTest, TheInitialPasswordGivesASessionThatMustChangeIt) {
 class ChangePasswordDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application();
+        testing::test_application();
         auth_ = testing::fast_auth_service(database_.shared());
         const AuthSession system = auth_->system_session(SystemSessionPurpose::SmokeTest);
         user_ = auth_->create_user(system, {.username = QStringLiteral("luis"),

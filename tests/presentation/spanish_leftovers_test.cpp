@@ -184,7 +184,7 @@ QString one_line(QString text) {
 class SpanishLeftoversTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application();
+        testing::test_application();
         // Other suites of this program expect no manager: one made here goes again after the test.
         made_here_ = current_translation_manager() == nullptr;
         manager_ = install_translation_manager(*QCoreApplication::instance());

@@ -216,13 +216,7 @@ void MovementDialog::save() {
 
     // The movement is stored from here on: whatever happens next, the dialog must not stay open for a
     // second save of the same movement.
-    try {
-        warn_about_stock(inventory.get_material(material_.id));
-    } catch (const std::exception& error) {
-        show_error(this, error);
-    } catch (...) {
-        show_unknown_error(this);
-    }
+    report_errors(this, [&] { warn_about_stock(inventory.get_material(material_.id)); });
     accept();
 }
 
