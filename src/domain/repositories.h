@@ -78,6 +78,7 @@ struct MaterialFields {
     std::optional<QString> barcode{};
     QString notes{};
     double minimum_stock = 0.0;
+    bool active = true;  // a new article's state; an update takes MaterialUpdate::active
 };
 
 struct MaterialUpdate {

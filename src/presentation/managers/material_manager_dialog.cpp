@@ -242,10 +242,9 @@ public:
         const std::optional<QString> panel_notes = advanced_panel_ ? advanced_panel_->notes() : std::nullopt;
         fields.notes = panel_notes.value_or(carried_notes_);
         fields.minimum_stock = minimum_->value();
+        fields.active = active_->isChecked();
         if (!id) {
             saved_ = services_.inventory->create_material(fields);
-            // A new article is stored active; an unchecked box is applied with the pages.
-            deactivate_ = !active_->isChecked();
             return saved_->id;
         }
         Material updated = loaded_ && loaded_->id == *id ? *loaded_ : services_.inventory->get_material(*id);
@@ -260,19 +259,13 @@ public:
         updated.barcode = fields.barcode;
         updated.notes = fields.notes;
         updated.minimum_stock = fields.minimum_stock;
-        updated.active = active_->isChecked();
+        updated.active = fields.active;
         saved_ = services_.inventory->update_material(updated);
-        deactivate_ = false;
         return saved_->id;
     }
 
     void save_pages(Id id) override {
         Material saved = saved_ && saved_->id == id ? *saved_ : services_.inventory->get_material(id);
-        if (deactivate_) {
-            saved.active = false;
-            saved = services_.inventory->update_material(saved);
-            deactivate_ = false;
-        }
         loaded_ = saved;
         if (advanced_panel_ != nullptr) {
             saved = advanced_panel_->persist_after_save(saved);
@@ -453,9 +446,8 @@ private:
     std::optional<Material> loaded_;
     // Notes carried by the form while no panel edits them (a copy inherits its source's notes).
     QString carried_notes_;
-    // The article as the last save stored it, and whether a new article still has to be made inactive.
+    // The article as the last save stored it.
     std::optional<Material> saved_;
-    bool deactivate_ = false;
 
     QVBoxLayout* advanced_slot_ = nullptr;
     QVBoxLayout* productivity_slot_ = nullptr;
