@@ -9,7 +9,7 @@ namespace almacenario {
 
 RecordListModel::RecordListModel(QStringList headers, QObject* parent) : QAbstractItemModel(parent) {
     for (const QString& header : headers) {
-        headers_.emplace_back(header);
+        headers_.add(header);
     }
 }
 
@@ -73,7 +73,7 @@ int RecordListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int RecordListModel::columnCount(const QModelIndex& /*parent*/) const {
-    return static_cast<int>(headers_.size());
+    return headers_.count();
 }
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
@@ -95,22 +95,15 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
-        return QAbstractItemModel::headerData(section, orientation, role);
-    }
-    if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        return headers_[static_cast<std::size_t>(section)];
-    }
-    return {};
+    return headers_.text(section, orientation, role)
+        .value_or(QAbstractItemModel::headerData(section, orientation, role));
 }
 
 bool RecordListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                                     int role) {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount() ||
-        (role != Qt::DisplayRole && role != Qt::EditRole)) {
+    if (!headers_.set(section, orientation, value, role)) {
         return false;
     }
-    headers_[static_cast<std::size_t>(section)] = value;
     emit headerDataChanged(orientation, section, section);
     return true;
 }

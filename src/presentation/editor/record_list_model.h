@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/records.h"
+#include "presentation/models/column_headers.h"
 
 #include <QAbstractItemModel>
 #include <QStringList>
@@ -49,7 +50,7 @@ private:
     // Row positions below a parent position (NO_PARENT: the top level).
     const std::vector<int>& children_of(int position) const;
 
-    std::vector<QVariant> headers_;
+    ColumnHeaders headers_;
     std::vector<RecordRow> rows_;
     std::vector<QString> search_texts_;
     std::vector<int> parent_of_;      // position of the parent row, or NO_PARENT

@@ -3,6 +3,7 @@
 #include "application/catalog/catalog_api.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/editor/record_form.h"
+#include "presentation/managers/catalog_forms.h"
 #include "presentation/managers/copy_naming.h"
 #include "presentation/managers/parent_choice.h"
 
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace almacenario {
 
@@ -40,7 +40,7 @@ public:
         std::vector<RecordRow> rows;
         std::vector<ParentChoice::Entry> parents;
         for (const Category& category : categories_) {
-            const QString status = category.active ? QStringLiteral("Activa") : QStringLiteral("Eliminada");
+            const QString status = catalog_status(category.active);
             rows.push_back({category.id,
                             category.parent_id,
                             {category.name, status},
@@ -53,7 +53,7 @@ public:
     }
 
     bool load(Id id) override {
-        const Category* category = find(id);
+        const Category* category = find_record(categories_, id);
         if (category == nullptr) {
             return false;
         }
@@ -75,7 +75,7 @@ public:
     }
 
     void copy_from(Id source_id) override {
-        const Category* found = find(source_id);
+        const Category* found = find_record(categories_, source_id);
         if (found == nullptr) {
             return;
         }
@@ -116,10 +116,9 @@ public:
         return services_.catalog->update_category(category).id;
     }
 
-    QString delete_label(Id id) const {
-        const Category* category = find(id);
-        return QStringLiteral("la categoría «") + (category ? category->name : QString()) +
-               QStringLiteral("»");
+    QString name_of(Id id) const {
+        const Category* category = find_record(categories_, id);
+        return category ? category->name : QString();
     }
     void remove(Id id) { services_.catalog->delete_category(id); }
 
@@ -129,19 +128,8 @@ public:
     QCheckBox* active_;
 
 private:
-    const Category* find(Id id) const {
-        const auto found = std::find_if(categories_.begin(), categories_.end(),
-                                        [id](const Category& c) { return c.id == id; });
-        return found == categories_.end() ? nullptr : &*found;
-    }
-
-    // Every category, or the listed ones when they cannot be read.
     std::vector<Category> all_categories() const {
-        try {
-            return services_.catalog->list_categories(true);
-        } catch (...) {
-            return categories_;  // the copy still gets a name; saving checks it against every category
-        }
+        return all_or_listed([this] { return services_.catalog->list_categories(true); }, categories_);
     }
 
     AuthorizedServices services_;
@@ -169,16 +157,10 @@ CategoryManagerDialog::CategoryManagerDialog(AuthorizedServices services, std::o
       form_(static_cast<CategoryForm*>(form())),
       hierarchy_(new HierarchyActions(*this, *form_->parent_,
                                       QStringLiteral("Selecciona primero la categoría contenedora."))) {
-    list_records([this](const RecordQuery& query) { return form_->list(query); });
-    delete_records(
-        [this](Id id) {
-            return confirm_structural_delete(
-                this, form_->delete_label(id),
-                QStringLiteral(
-                    "Se borrará definitivamente de la base de datos junto con sus subcategorías. Los "
-                    "artículos NO se borrarán: quedarán sin categoría hasta que los reasignes."));
-        },
-        [this](Id id) { form_->remove(id); });
+    manage_records(
+        *this, *form_, QStringLiteral("la categoría"),
+        QStringLiteral("Se borrará definitivamente de la base de datos junto con sus subcategorías. Los "
+                       "artículos NO se borrarán: quedarán sin categoría hasta que los reasignes."));
     open_on(initial_id);
 }
 

@@ -7,6 +7,7 @@
 #include "presentation/editor/record_form.h"
 #include "presentation/editor/record_list_model.h"
 #include "presentation/formatting.h"
+#include "presentation/managers/catalog_forms.h"
 #include "presentation/managers/copy_naming.h"
 #include "presentation/managers/parent_choice.h"
 #include "presentation/pages/locations_page.h"
@@ -19,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <unordered_set>
 
 namespace almacenario {
@@ -75,7 +75,7 @@ public:
         std::vector<ParentChoice::Entry> parents;
         for (const Location& location : locations_) {
             const QString code = location.code.value_or(QString());
-            const QString status = location.active ? QStringLiteral("Activa") : QStringLiteral("Eliminada");
+            const QString status = catalog_status(location.active);
             rows.push_back(
                 {location.id,
                  location.parent_id,
@@ -89,7 +89,7 @@ public:
     }
 
     bool load(Id id) override {
-        const Location* location = find(id);
+        const Location* location = find_record(locations_, id);
         if (location == nullptr) {
             return false;
         }
@@ -117,7 +117,7 @@ public:
     }
 
     void copy_from(Id source_id) override {
-        const Location* found = find(source_id);
+        const Location* found = find_record(locations_, source_id);
         if (found == nullptr) {
             return;
         }
@@ -175,10 +175,9 @@ public:
         return services_.catalog->update_location(location).id;
     }
 
-    QString delete_label(Id id) const {
-        const Location* location = find(id);
-        return QStringLiteral("la ubicación «") + (location ? location->name : QString()) +
-               QStringLiteral("»");
+    QString name_of(Id id) const {
+        const Location* location = find_record(locations_, id);
+        return location ? location->name : QString();
     }
     void remove(Id id) { services_.catalog->delete_location(id); }
 
@@ -193,19 +192,8 @@ public:
     QLabel* content_label_;
 
 private:
-    const Location* find(Id id) const {
-        const auto found = std::find_if(locations_.begin(), locations_.end(),
-                                        [id](const Location& l) { return l.id == id; });
-        return found == locations_.end() ? nullptr : &*found;
-    }
-
-    // Every location, or the listed ones when they cannot be read.
     std::vector<Location> all_locations() const {
-        try {
-            return services_.catalog->list_locations(true);
-        } catch (...) {
-            return locations_;  // the copy still gets a name; saving checks it against every location
-        }
+        return all_or_listed([this] { return services_.catalog->list_locations(true); }, locations_);
     }
 
     // What the location and its whole branch hold, ordered by location path, then article name.
@@ -281,17 +269,11 @@ LocationManagerDialog::LocationManagerDialog(AuthorizedServices services, std::o
       form_(static_cast<LocationForm*>(form())),
       hierarchy_(new HierarchyActions(*this, *form_->parent_,
                                       QStringLiteral("Selecciona primero la ubicación contenedora."))) {
-    list_records([this](const RecordQuery& query) { return form_->list(query); });
-    delete_records(
-        [this](Id id) {
-            return confirm_structural_delete(
-                this, form_->delete_label(id),
-                QStringLiteral(
-                    "Se borrará definitivamente de la base de datos junto con todas las baldas, cajas "
-                    "o Box que contenga. Los artículos NO se borrarán; perderán esa ubicación. "
-                    "También se eliminarán los registros específicos asociados a esa ubicación."));
-        },
-        [this](Id id) { form_->remove(id); });
+    manage_records(
+        *this, *form_, QStringLiteral("la ubicación"),
+        QStringLiteral("Se borrará definitivamente de la base de datos junto con todas las baldas, cajas "
+                       "o Box que contenga. Los artículos NO se borrarán; perderán esa ubicación. "
+                       "También se eliminarán los registros específicos asociados a esa ubicación."));
     open_on(initial_id, [this, default_parent_id] { form_->parent_->choose(default_parent_id); });
 }
 

@@ -3,13 +3,13 @@
 #include "application/catalog/catalog_api.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/editor/record_form.h"
+#include "presentation/managers/catalog_forms.h"
 #include "presentation/managers/copy_naming.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace almacenario {
 
@@ -36,7 +36,7 @@ public:
         units_ = services_.catalog->list_units(query.include_inactive);
         std::vector<RecordRow> rows;
         for (const Unit& unit : units_) {
-            const QString status = unit.active ? QStringLiteral("Activa") : QStringLiteral("Eliminada");
+            const QString status = catalog_status(unit.active);
             rows.push_back(
                 {unit.id, std::nullopt, {unit.name, unit.symbol, status}, {unit.name, unit.symbol}});
         }
@@ -44,7 +44,7 @@ public:
     }
 
     bool load(Id id) override {
-        const Unit* unit = find(id);
+        const Unit* unit = find_record(units_, id);
         if (unit == nullptr) {
             return false;
         }
@@ -63,7 +63,7 @@ public:
     }
 
     void copy_from(Id source_id) override {
-        const Unit* found = find(source_id);
+        const Unit* found = find_record(units_, source_id);
         if (found == nullptr) {
             return;
         }
@@ -103,9 +103,9 @@ public:
         return services_.catalog->update_unit(unit).id;
     }
 
-    QString delete_label(Id id) const {
-        const Unit* unit = find(id);
-        return QStringLiteral("la unidad «") + (unit ? unit->name : QString()) + QStringLiteral("»");
+    QString name_of(Id id) const {
+        const Unit* unit = find_record(units_, id);
+        return unit ? unit->name : QString();
     }
     void remove(Id id) { services_.catalog->delete_unit(id); }
 
@@ -115,19 +115,8 @@ public:
     QCheckBox* active_;
 
 private:
-    const Unit* find(Id id) const {
-        const auto found =
-            std::find_if(units_.begin(), units_.end(), [id](const Unit& u) { return u.id == id; });
-        return found == units_.end() ? nullptr : &*found;
-    }
-
-    // Every unit, or the listed ones when they cannot be read.
     std::vector<Unit> all_units() const {
-        try {
-            return services_.catalog->list_units(true);
-        } catch (...) {
-            return units_;  // the copy still gets a name; saving checks it against every unit
-        }
+        return all_or_listed([this] { return services_.catalog->list_units(true); }, units_);
     }
 
     AuthorizedServices services_;
@@ -152,17 +141,11 @@ UnitManagerDialog::UnitManagerDialog(AuthorizedServices services, std::optional<
                                      QWidget* parent)
     : RecordEditorDialog(unit_options(), new UnitForm(std::move(services)), parent),
       form_(static_cast<UnitForm*>(form())) {
-    list_records([this](const RecordQuery& query) { return form_->list(query); });
-    delete_records(
-        [this](Id id) {
-            return confirm_structural_delete(
-                this, form_->delete_label(id),
-                QStringLiteral(
-                    "Se borrará definitivamente de la base de datos. Si algún artículo la utiliza, "
-                    "Almacenario lo reasignará automáticamente a otra unidad disponible para no "
-                    "borrar el artículo."));
-        },
-        [this](Id id) { form_->remove(id); });
+    manage_records(
+        *this, *form_, QStringLiteral("la unidad"),
+        QStringLiteral("Se borrará definitivamente de la base de datos. Si algún artículo la utiliza, "
+                       "Almacenario lo reasignará automáticamente a otra unidad disponible para no "
+                       "borrar el artículo."));
     open_on(initial_id);
 }
 

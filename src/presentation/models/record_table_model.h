@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/models/column_headers.h"
 #include "presentation/models/record_ids.h"
 
 #include <QAbstractTableModel>
@@ -38,7 +39,7 @@ protected:
 
 private:
     std::vector<int> codes_;
-    std::vector<QVariant> headers_;
+    ColumnHeaders headers_;
 };
 
 }  // namespace almacenario
