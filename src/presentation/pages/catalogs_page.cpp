@@ -5,6 +5,7 @@
 #include "presentation/formatting.h"
 #include "presentation/managers/category_manager_dialog.h"
 #include "presentation/managers/unit_manager_dialog.h"
+#include "presentation/models/record_ids.h"
 #include "presentation/theme/theme.h"
 
 #include <QEvent>
@@ -18,8 +19,6 @@
 
 namespace almacenario {
 namespace {
-
-constexpr int ID_ROLE = Qt::UserRole;
 
 QString status_text(bool active) {
     return active ? QStringLiteral("Activa") : QStringLiteral("Inactiva");
@@ -52,14 +51,14 @@ std::optional<Id> selected_id(const QTableWidget* table) {
     if (item == nullptr) {
         return std::nullopt;
     }
-    return item->data(ID_ROLE).toLongLong();
+    return item->data(RECORD_ID_ROLE).toLongLong();
 }
 
 void fill_row(QTableWidget* table, int row, Id id, const QStringList& cells) {
     for (int c = 0; c < cells.size(); ++c) {
         auto* item = new QTableWidgetItem(cells[c]);
         if (c == 0) {
-            item->setData(ID_ROLE, QVariant::fromValue<qlonglong>(id));
+            item->setData(RECORD_ID_ROLE, id_data(id));
         }
         table->setItem(row, c, item);
     }
@@ -71,7 +70,7 @@ void reselect(QTableWidget* table, std::optional<Id> id) {
     }
     const QSignalBlocker blocker(table);
     for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0)->data(ID_ROLE).toLongLong() == *id) {
+        if (table->item(row, 0)->data(RECORD_ID_ROLE).toLongLong() == *id) {
             table->selectRow(row);
             return;
         }
