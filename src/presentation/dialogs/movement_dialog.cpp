@@ -5,6 +5,7 @@
 #include "domain/stock_status.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
+#include "presentation/models/record_ids.h"
 #include "presentation/theme/theme.h"
 
 #include <QComboBox>
@@ -143,11 +144,10 @@ void MovementDialog::load_locations() {
         return;
     }
     for (const Location& location : locations) {
-        location_->addItem(location.path.isEmpty() ? location.name : location.path,
-                           QVariant::fromValue<qint64>(location.id));
+        location_->addItem(location.path.isEmpty() ? location.name : location.path, id_data(location.id));
     }
     if (material_.location_id) {
-        const int index = location_->findData(QVariant::fromValue<qint64>(*material_.location_id));
+        const int index = location_->findData(id_data(*material_.location_id));
         if (index >= 0) {
             location_->setCurrentIndex(index);
         }
@@ -155,11 +155,8 @@ void MovementDialog::load_locations() {
 }
 
 std::optional<Id> MovementDialog::effective_location_id() const {
-    const QVariant data = location_->currentData();
-    if (data.isValid()) {
-        return data.value<qint64>();
-    }
-    return material_.location_id;
+    const std::optional<Id> chosen = id_of(location_->currentData());
+    return chosen ? chosen : material_.location_id;
 }
 
 void MovementDialog::update_location_stock() {
@@ -196,10 +193,7 @@ void MovementDialog::save() {
     MovementDetails details;
     details.reference = reference_->text();
     details.notes = notes_->toPlainText();
-    const QVariant location = location_->currentData();
-    if (location.isValid()) {
-        details.location_id = location.value<qint64>();
-    }
+    details.location_id = id_of(location_->currentData());
 
     InventoryApi& inventory = *services_.inventory;
     if (!report_errors(this, [&] {
