@@ -23,6 +23,9 @@ void show_unknown_error(QWidget* parent) {
 }
 
 void show_failure(QWidget* parent, const ErrorStyle& style, const std::exception* error) {
+    if (!style.shown) {
+        return;
+    }
     if (style.warning_title.isEmpty()) {
         if (error != nullptr) {
             show_error(parent, *error);

@@ -20,7 +20,8 @@ void show_unknown_error(QWidget* parent);
 // How a window shows the failure of a service call: the common error box, or a warning titled by the
 // window that shows the error's own text (the account windows).
 struct ErrorStyle {
-    QString warning_title;  // empty: the common error box
+    QString warning_title{};  // empty: the common error box
+    bool shown = true;        // false: the failure is only reported as false (a load nobody asked for)
 };
 
 // Shows a failure in the window's style; `error` is null for a failure that is not a std::exception.

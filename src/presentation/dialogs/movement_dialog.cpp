@@ -135,12 +135,9 @@ void MovementDialog::build() {
 void MovementDialog::load_locations() {
     location_->addItem(QStringLiteral("— Sin ubicación —"));
     std::vector<Location> locations;
-    try {
-        if (services_.catalog) {
-            locations = services_.catalog->list_locations(false);
-        }
-    } catch (...) {
-        // Without the list the movement can still go to the article's usual location.
+    // Without the list the movement can still go to the article's usual location: nothing is shown.
+    if (!services_.catalog || !report_errors(this, {.shown = false},
+                                             [&] { locations = services_.catalog->list_locations(false); })) {
         return;
     }
     for (const Location& location : locations) {
@@ -165,9 +162,7 @@ void MovementDialog::update_location_stock() {
         return;
     }
     std::vector<LocationStock> balances;
-    try {
-        balances = location_stock_lookup_(material_.id);
-    } catch (...) {
+    if (!report_errors(this, {.shown = false}, [&] { balances = location_stock_lookup_(material_.id); })) {
         location_stock_->setText(MISSING_TEXT);
         return;
     }

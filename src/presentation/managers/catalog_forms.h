@@ -29,11 +29,8 @@ inline QString catalog_status(bool active) {
 // proposed name, and saving checks it against every record.
 template <typename Record, typename ReadAll>
 std::vector<Record> all_or_listed(ReadAll&& read_all, const std::vector<Record>& listed) {
-    try {
-        return read_all();
-    } catch (...) {
-        return listed;
-    }
+    std::vector<Record> all;
+    return report_errors(nullptr, {.shown = false}, [&] { all = read_all(); }) ? all : listed;
 }
 
 // Lists the records through the form's list(query), and deletes with its remove(id) after the delete

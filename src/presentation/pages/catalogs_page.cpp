@@ -141,18 +141,10 @@ void CatalogsPage::refresh() {
 bool CatalogsPage::load(bool report) {
     std::vector<Category> categories;
     std::vector<Unit> units;
-    try {
-        categories = services_.catalog->list_categories(true);
-        units = services_.catalog->list_units(true);
-    } catch (const std::exception& error) {
-        if (report) {
-            show_error(this, error);
-        }
-        return false;
-    } catch (...) {
-        if (report) {
-            show_unknown_error(this);
-        }
+    if (!report_errors(this, {.shown = report}, [&] {
+            categories = services_.catalog->list_categories(true);
+            units = services_.catalog->list_units(true);
+        })) {
         return false;
     }
     loaded_ = true;

@@ -359,17 +359,8 @@ bool LocationsPage::event(QEvent* event) {
 }
 
 bool LocationsPage::load(bool report) {
-    try {
-        locations_ = services_.catalog->list_locations(false);
-    } catch (const std::exception& error) {
-        if (report) {
-            show_error(this, error);
-        }
-        return false;
-    } catch (...) {
-        if (report) {
-            show_unknown_error(this);
-        }
+    if (!report_errors(this, {.shown = report},
+                       [&] { locations_ = services_.catalog->list_locations(false); })) {
         return false;
     }
     loaded_ = true;
