@@ -15,6 +15,7 @@ struct CategoryFields {
     QString name{};
     QString description{};
     std::optional<Id> parent_id{};
+    bool active = true;
 };
 
 struct CategoryUpdate {
@@ -28,6 +29,7 @@ struct UnitFields {
     QString name{};
     QString symbol{};
     bool allow_decimals = false;
+    bool active = true;
 };
 
 struct UnitUpdate {
@@ -43,6 +45,7 @@ struct LocationFields {
     QString name{};
     QString location_type{};
     QString description{};
+    bool active = true;
 };
 
 struct LocationUpdate {
@@ -82,6 +85,7 @@ struct MaterialFields {
     std::optional<QString> barcode{};
     QString notes{};
     double minimum_stock = 0.0;
+    bool active = true;  // a new article's state; an update takes MaterialUpdate::active
 };
 
 struct MaterialUpdate {

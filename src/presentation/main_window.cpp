@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -540,10 +541,7 @@ void MainWindow::change_current_password() {
         return;
     }
     User user;
-    try {
-        user = auth_->current_user(session_);
-    } catch (const std::exception& error) {
-        show_error(this, error);
+    if (!report_errors(this, [&] { user = auth_->current_user(session_); })) {
         return;
     }
     ChangePasswordDialog dialog(*auth_, user, this);
@@ -559,11 +557,10 @@ void MainWindow::manage_users() {
                              QStringLiteral("No tienes permisos para administrar usuarios."));
         return;
     }
-    try {
-        UserManagementDialog dialog(*auth_, session_, this);
-        dialog.exec();
-    } catch (const std::exception& error) {
-        show_error(this, error);
+    std::unique_ptr<UserManagementDialog> dialog;
+    if (report_errors(this,
+                      [&] { dialog = std::make_unique<UserManagementDialog>(*auth_, session_, this); })) {
+        dialog->exec();
     }
 }
 

@@ -430,6 +430,17 @@ Category find_category(CatalogService& catalog, Id id) {
     throw std::runtime_error("category not listed");
 }
 
+TEST_F(CatalogServiceOnDatabase, ARecordCreatedInactiveIsStoredInactive) {
+    const Category category = catalog.create_category({.name = QStringLiteral("Retirados"), .active = false});
+    const Unit unit = catalog.create_unit({.name = QStringLiteral("Palé"), .active = false});
+    const Location location = catalog.create_location(
+        {.code = QStringLiteral("V-1"), .name = QStringLiteral("Vieja"), .active = false});
+    EXPECT_FALSE(category.active);
+    EXPECT_FALSE(unit.active);
+    EXPECT_FALSE(location.active);
+    EXPECT_FALSE(find_category(catalog, category.id).active);
+}
+
 TEST_F(CatalogServiceOnDatabase, AnUpdateFromTheListedRecordKeepsParentAndInactivity) {
     const Category tools = catalog.create_category({.name = QStringLiteral("Herramientas")});
     const Category hand =

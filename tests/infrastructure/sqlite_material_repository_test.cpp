@@ -139,10 +139,11 @@ TEST_F(SqliteMaterialRepositoryTest, UpdateWritesEveryFieldAndReadsBack) {
     temp.db().write(insert_trees);
     const Material original = repo.create_material(
         {QStringLiteral("A-1"), QStringLiteral("Viejo"), QStringLiteral("d"), 1, 1, 1, QStringLiteral("b"),
-         QStringLiteral("r"), QStringLiteral("111"), QStringLiteral("n"), 1});
-    MaterialUpdate update{{QStringLiteral("A-2"), QStringLiteral("Nuevo"), QStringLiteral("d2"), 4, 2, 4,
-                           QStringLiteral("b2"), QStringLiteral("r2"), std::nullopt, QStringLiteral("n2"), 7},
-                          false};
+         QStringLiteral("r"), QStringLiteral("111"), QStringLiteral("n"), 1, true});
+    MaterialUpdate update{
+        {QStringLiteral("A-2"), QStringLiteral("Nuevo"), QStringLiteral("d2"), 4, 2, 4, QStringLiteral("b2"),
+         QStringLiteral("r2"), std::nullopt, QStringLiteral("n2"), 7, true},
+        false};
     const Material updated = repo.update_material(original.id, update);
 
     EXPECT_EQ(updated.sku, "A-2");

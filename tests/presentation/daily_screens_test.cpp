@@ -28,7 +28,7 @@ namespace {
 class InLanguage {
 public:
     InLanguage() {
-        testing::shell_application();
+        testing::test_application();
         made_here_ = current_translation_manager() == nullptr;
         manager_ = install_translation_manager(*QCoreApplication::instance());
     }

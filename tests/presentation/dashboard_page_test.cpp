@@ -42,7 +42,7 @@ QStringList headers(const QAbstractItemModel& model) {
 
 class DashboardPageTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::gui_application(); }
+    void SetUp() override { testing::test_application(); }
     ArticleServices data;
 };
 

@@ -59,7 +59,7 @@ private:
 class FirstRunDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application();
+        testing::test_application();
         auth_ = testing::fast_auth_service(database_.shared());
         store(setting_key(Setting::InstallFreshStart), QStringLiteral("1"));
     }
@@ -82,7 +82,7 @@ protected:
 };
 
 TEST(FlagIcon, EveryLanguageHasItsFlagAndUnknownCodesNone) {
-    testing::shell_application();
+    testing::test_application();
     for (const InterfaceLanguage& language : interface_languages()) {
         const QImage image(QStringLiteral(":/flags/%1.png").arg(language.code));
         ASSERT_FALSE(image.isNull()) << language.code.toStdString();

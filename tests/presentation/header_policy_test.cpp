@@ -1,6 +1,7 @@
 #include "presentation/components/status_pill.h"
 #include "presentation/theme/interactive_header_policy.h"
 #include "presentation/theme/theme.h"
+#include "test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,8 @@
 namespace almacenario {
 namespace {
 
-QApplication& application() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "almacenario_presentation_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives until the process ends
-    }
-    return *qobject_cast<QApplication*>(QCoreApplication::instance());
-}
-
 struct WithApplication {
-    WithApplication() { application(); }
+    WithApplication() { testing::test_application(); }
 };
 
 int total(const QList<int>& sizes) {
@@ -216,9 +207,9 @@ TEST_F(ColumnShareTest, ColumnsAddedLaterAreFittedToo) {
 
 // The real thing: the installed policy sizes a shown table to its contents, then fits it.
 TEST(HeaderPolicyContentsTest, ShortColumnsShowTheirWholeContentsInANarrowTable) {
-    application().setStyleSheet(build_stylesheet(THEME_DARK));
+    testing::test_application().setStyleSheet(build_stylesheet(THEME_DARK));
     InteractiveHeaderPolicy policy;
-    application().installEventFilter(&policy);
+    testing::test_application().installEventFilter(&policy);
     {
         QStandardItemModel model(3, 4);
         model.setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Ubicación"),
@@ -266,16 +257,16 @@ TEST(HeaderPolicyContentsTest, ShortColumnsShowTheirWholeContentsInANarrowTable)
         EXPECT_GE(shown[3], pill_cell);
         EXPECT_LT(shown[1], contents(1));
     }
-    application().removeEventFilter(&policy);
-    application().setStyleSheet(QString());
+    testing::test_application().removeEventFilter(&policy);
+    testing::test_application().setStyleSheet(QString());
 }
 
 // A table shown before its data arrives is sized to its contents again once the first rows come, and
 // again when the language changes the width of its titles.
 TEST(HeaderPolicyContentsTest, ATableFirstShownEmptyIsSizedToItsRowsAndToTranslatedTitles) {
-    application().setStyleSheet(build_stylesheet(THEME_DARK));
+    testing::test_application().setStyleSheet(build_stylesheet(THEME_DARK));
     InteractiveHeaderPolicy policy;
-    application().installEventFilter(&policy);
+    testing::test_application().installEventFilter(&policy);
     {
         QStandardItemModel model(0, 4);
         model.setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Artículo"),
@@ -307,15 +298,15 @@ TEST(HeaderPolicyContentsTest, ATableFirstShownEmptyIsSizedToItsRowsAndToTransla
         EXPECT_GE(header->sectionSize(2), header->sectionSizeHint(2));
         EXPECT_EQ(header->length(), table.viewport()->width());
     }
-    application().removeEventFilter(&policy);
-    application().setStyleSheet(QString());
+    testing::test_application().removeEventFilter(&policy);
+    testing::test_application().setStyleSheet(QString());
 }
 
 // Short of room, cells elide before any title is cut.
 TEST(HeaderPolicyContentsTest, TitlesAreCutLast) {
-    application().setStyleSheet(build_stylesheet(THEME_DARK));
+    testing::test_application().setStyleSheet(build_stylesheet(THEME_DARK));
     InteractiveHeaderPolicy policy;
-    application().installEventFilter(&policy);
+    testing::test_application().installEventFilter(&policy);
     {
         QStandardItemModel model(1, 3);
         model.setHorizontalHeaderLabels(
@@ -341,8 +332,8 @@ TEST(HeaderPolicyContentsTest, TitlesAreCutLast) {
         }
         EXPECT_EQ(header->length(), table.viewport()->width());
     }
-    application().removeEventFilter(&policy);
-    application().setStyleSheet(QString());
+    testing::test_application().removeEventFilter(&policy);
+    testing::test_application().setStyleSheet(QString());
 }
 
 }  // namespace

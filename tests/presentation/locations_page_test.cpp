@@ -542,7 +542,7 @@ TEST_F(LocationsPageTest, ButtonsOpenTheManagerAndTheArticles) {
     when_modal<LocationManagerDialog>([&](LocationManagerDialog* dialog) {
         form_id = dialog->current_id();
         dialog->name_edit()->setText(QStringLiteral("Estantería dos"));
-        dialog->save_button()->click();  // saves and closes
+        dialog->button(EditorAction::Save)->click();  // saves and closes
     });
     page->edit_button()->click();
     EXPECT_EQ(form_id, e2);

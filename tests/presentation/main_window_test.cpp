@@ -13,6 +13,7 @@
 #include "presentation/startup/first_run_dialog.h"
 #include "presentation/theme/theme.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
@@ -80,7 +81,7 @@ private:
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing::shell_application();
+        testing::test_application();
         database_ = new testing::TempDatabase();
         services_ = new ApplicationServices(
             build_services(database_->shared(), app_paths_for_root(database_->folder()),
@@ -386,7 +387,7 @@ TEST_F(MainWindowTest, ThemeAndLanguageMenusCheckWhatWasApplied) {
 
     // A new window starts with the saved choices checked.
     EXPECT_TRUE(make_window(*manager_)->language_action(QStringLiteral("en"))->isChecked());
-    testing::shell_application().setStyleSheet(QString());
+    testing::test_application().setStyleSheet(QString());
     testing::reset_interface_language();
 }
 
@@ -447,7 +448,7 @@ TEST_F(MainWindowTest, Screenshots) {
         GTEST_SKIP() << "ALMACENARIO_SCREENSHOT_DIR not set";
     }
     QDir().mkpath(folder);
-    QApplication& application = testing::shell_application();
+    QApplication& application = testing::test_application();
     apply_application_font(application);
     const auto settle = [] {
         for (int i = 0; i < 5; ++i) {
@@ -487,7 +488,7 @@ TEST_F(MainWindowTest, Screenshots) {
         {
             UserManagementDialog users(*services_->auth, *system_);
             users.show();
-            users.user_list()->setCurrentRow(1);
+            users.user_list()->setCurrentIndex(users.user_list()->model()->index(1, 0));
             save(users, QStringLiteral("users_%1").arg(theme));
         }
     }

@@ -44,7 +44,7 @@ QStringList row_texts(const QAbstractItemModel& model, int row) {
 class MaterialsPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::gui_application();
+        testing::test_application();
         tools = data.catalog->create_category({.name = QStringLiteral("Herramientas")});
         screws = data.catalog->create_category({.name = QStringLiteral("Tornillería")});
         shelf = data.catalog->create_location({.name = QStringLiteral("Estante A")});

@@ -20,7 +20,7 @@ using testing::ModalDriver;
 class MovementDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::gui_application();
+        testing::test_application();
         shelf = data.catalog->create_location({.name = QStringLiteral("Estante A")});
         bin = data.catalog->create_location({.parent_id = shelf.id, .name = QStringLiteral("Caja 1")});
     }

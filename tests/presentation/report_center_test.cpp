@@ -24,7 +24,7 @@ namespace {
 class ReportCenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application();
+        testing::test_application();
         manager_ = install_translation_manager(*QCoreApplication::instance());
         manager_->set_language(QStringLiteral("es"), false);
         paths_.exports = exports_.path();

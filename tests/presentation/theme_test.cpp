@@ -1,6 +1,7 @@
 #include "presentation/theme/theme.h"
 #include "presentation/theme/interactive_header_policy.h"
 #include "presentation/theme/white_spin_arrow_style.h"
+#include "test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +32,9 @@
 namespace almacenario {
 namespace {
 
-QApplication& application() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "almacenario_presentation_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives until the process ends
-    }
-    return *qobject_cast<QApplication*>(QCoreApplication::instance());
-}
-
 // Constructed before the members of a fixture that holds widgets.
 struct WithApplication {
-    WithApplication() { application(); }
+    WithApplication() { testing::test_application(); }
 };
 
 QStringList parse_warnings;
@@ -57,14 +48,14 @@ void collect_parse_warnings(QtMsgType, const QMessageLogContext&, const QString&
 class ThemeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        testing::test_application();
         QSettings::setDefaultFormat(QSettings::NativeFormat);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
     }
     void TearDown() override {
-        application().setStyleSheet(QString());
-        application().setProperty(THEME_PROPERTY, QVariant());
+        testing::test_application().setStyleSheet(QString());
+        testing::test_application().setProperty(THEME_PROPERTY, QVariant());
     }
 
     QTemporaryDir folder_;
@@ -155,18 +146,18 @@ TEST_F(ThemeTest, ApplyThemeStylesTheWindowsAndPersistsOnlyWhenAsked) {
         return window.grab().toImage().pixelColor(60, 40).name(QColor::HexRgb).toUpper();
     };
 
-    EXPECT_EQ(apply_theme(application(), QStringLiteral(" CLARO "), false), THEME_LIGHT);
-    EXPECT_EQ(application().property(THEME_PROPERTY).toString(), THEME_LIGHT);
-    EXPECT_EQ(application().styleSheet(), build_stylesheet(THEME_LIGHT));
+    EXPECT_EQ(apply_theme(testing::test_application(), QStringLiteral(" CLARO "), false), THEME_LIGHT);
+    EXPECT_EQ(testing::test_application().property(THEME_PROPERTY).toString(), THEME_LIGHT);
+    EXPECT_EQ(testing::test_application().styleSheet(), build_stylesheet(THEME_LIGHT));
     EXPECT_EQ(background(), QStringLiteral("#F4F7FB"));
     EXPECT_EQ(saved_theme(), THEME_DARK);
 
-    EXPECT_EQ(apply_theme(application(), QStringLiteral("claro")), THEME_LIGHT);
+    EXPECT_EQ(apply_theme(testing::test_application(), QStringLiteral("claro")), THEME_LIGHT);
     EXPECT_EQ(saved_theme(), THEME_LIGHT);
     EXPECT_EQ(open_settings()->value(setting_key(Setting::UiTheme)).toString(), THEME_LIGHT);
 
-    EXPECT_EQ(apply_theme(application(), QStringLiteral("nocturno")), THEME_DARK);
-    EXPECT_EQ(application().property(THEME_PROPERTY).toString(), THEME_DARK);
+    EXPECT_EQ(apply_theme(testing::test_application(), QStringLiteral("nocturno")), THEME_DARK);
+    EXPECT_EQ(testing::test_application().property(THEME_PROPERTY).toString(), THEME_DARK);
     EXPECT_EQ(background(), QStringLiteral("#0F141A"));
     EXPECT_EQ(saved_theme(), THEME_DARK);
     qInstallMessageHandler(previous);
@@ -187,7 +178,7 @@ std::string hex(const char* token_value) {
 TEST_F(ThemeTest, CheckedDisabledAndMenuButtonsAreVisibleInBothThemes) {
     for (const QString& theme : {THEME_DARK, THEME_LIGHT}) {
         SCOPED_TRACE(qPrintable(theme));
-        apply_theme(application(), theme, false);
+        apply_theme(testing::test_application(), theme, false);
         const Palette& palette = palette_for_theme(theme);
 
         QWidget window;
@@ -276,7 +267,7 @@ TEST_F(ThemeTest, TicksMenuSeparatorsAndComboArrowsShowInBothThemes) {
     };
     for (const QString& theme : {THEME_DARK, THEME_LIGHT}) {
         SCOPED_TRACE(qPrintable(theme));
-        apply_theme(application(), theme, false);
+        apply_theme(testing::test_application(), theme, false);
         const Palette& palette = palette_for_theme(theme);
 
         // A checked box carries a white tick on the primary colour; an unchecked one none.
@@ -358,15 +349,15 @@ TEST_F(ThemeTest, FontFamilyPrefersTheListedFamiliesThenKeepsTheCurrentOne) {
     EXPECT_EQ(resolve_font_family({}, QStringLiteral("  ")), QStringLiteral("Arial"));
 
     const QFont before = QApplication::font();
-    const QString family = apply_application_font(application());
-    EXPECT_EQ(family, resolve_font_family(application()));
+    const QString family = apply_application_font(testing::test_application());
+    EXPECT_EQ(family, resolve_font_family(testing::test_application()));
     EXPECT_EQ(QApplication::font().family(), family);
     EXPECT_EQ(QApplication::font().pointSize(), 10);
     QApplication::setFont(before);
 }
 
 TEST(WhiteSpinArrowStyleTest, DrawsWhitePlusAndMinusCentredInTheButton) {
-    application();
+    testing::test_application();
     EXPECT_EQ(WhiteSpinArrowStyle::symbol_half_length(QRect(0, 0, 8, 30)), 3);
     EXPECT_EQ(WhiteSpinArrowStyle::symbol_half_length(QRect(0, 0, 22, 16)), 4);
     EXPECT_EQ(WhiteSpinArrowStyle::symbol_half_length(QRect(0, 0, 40, 40)), 5);
@@ -516,7 +507,7 @@ TEST_F(HeaderPolicyTest, DraggingTradesWidthWithTheNextColumnOnly) {
 
 TEST_F(HeaderPolicyTest, AsAnEventFilterItFitsEveryTableWhenShown) {
     InteractiveHeaderPolicy policy;
-    application().installEventFilter(&policy);
+    testing::test_application().installEventFilter(&policy);
     {
         QStandardItemModel model(4, 3);
         model.setItem(0, 0,
@@ -542,7 +533,7 @@ TEST_F(HeaderPolicyTest, AsAnEventFilterItFitsEveryTableWhenShown) {
     QTableView other;
     other.show();
     QCoreApplication::processEvents();
-    application().removeEventFilter(&policy);
+    testing::test_application().removeEventFilter(&policy);
 }
 
 }  // namespace

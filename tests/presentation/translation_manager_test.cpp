@@ -48,7 +48,7 @@ QString in(int language, const QString& source) {
 class TranslationManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application();
+        testing::test_application();
         // Other suites of this program expect no manager: one made here goes again after the test.
         made_here_ = current_translation_manager() == nullptr;
         manager_ = install_translation_manager(*QCoreApplication::instance());

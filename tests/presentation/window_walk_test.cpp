@@ -347,7 +347,7 @@ public slots:
 class WindowWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QApplication& application = testing::shell_application();
+        QApplication& application = testing::test_application();
         application.setQuitOnLastWindowClosed(false);
         // What the user sees: the program's font and stylesheet (paddings change every width).
         previous_font_ = application.font();
@@ -412,7 +412,7 @@ protected:
             delete manager_;
         }
         QCoreApplication::instance()->setProperty(LANGUAGE_PROPERTY, QVariant());
-        QApplication& application = testing::shell_application();
+        QApplication& application = testing::test_application();
         application.setQuitOnLastWindowClosed(true);
         application.setStyleSheet(QString());
         application.setProperty(THEME_PROPERTY, QVariant());

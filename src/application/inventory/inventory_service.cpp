@@ -42,6 +42,7 @@ MaterialFields clean_material(const MaterialFields& fields, double minimum_stock
     cleaned.unit_id = fields.unit_id;
     cleaned.location_id = fields.location_id;
     cleaned.minimum_stock = minimum_stock;
+    cleaned.active = fields.active;
     return cleaned;
 }
 
@@ -58,6 +59,7 @@ MaterialFields fields_of(const Material& material) {
     fields.barcode = material.barcode;
     fields.notes = material.notes;
     fields.minimum_stock = material.minimum_stock;
+    fields.active = material.active;
     return fields;
 }
 
@@ -139,7 +141,7 @@ Unit InventoryService::validate_references(std::optional<Id> category_id, Id uni
 Material InventoryService::create_material(const MaterialFields& fields) {
     validate_quantity_bound(validate_non_negative_number(fields.minimum_stock, MINIMUM_STOCK_FIELD),
                             MINIMUM_STOCK_FIELD);
-    const Unit unit = validate_references(fields.category_id, fields.unit_id, fields.location_id, true);
+    const Unit unit = validate_references(fields.category_id, fields.unit_id, fields.location_id, fields.active);
     const double minimum = to_thousandths(quantity_for_unit(fields.minimum_stock, unit));
     return materials_->create_material(clean_material(fields, minimum));
 }

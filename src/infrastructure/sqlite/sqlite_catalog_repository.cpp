@@ -151,8 +151,8 @@ Category SQLiteCatalogRepository::create_category(const CategoryFields& fields) 
         return database_->write([&](Connection& connection) {
             connection.execute(
                 QStringLiteral(
-                    "INSERT INTO categories (name, description, parent_id, active) VALUES (?, ?, ?, 1)"),
-                fields.name, fields.description, fields.parent_id);
+                    "INSERT INTO categories (name, description, parent_id, active) VALUES (?, ?, ?, ?)"),
+                fields.name, fields.description, fields.parent_id, fields.active);
             return fetch_category(connection, connection.last_insert_id());
         });
     });
@@ -228,8 +228,8 @@ Unit SQLiteCatalogRepository::create_unit(const UnitFields& fields) {
         return database_->write([&](Connection& connection) {
             connection.execute(
                 QStringLiteral(
-                    "INSERT INTO units (name, symbol, allow_decimals, active) VALUES (?, ?, ?, 1)"),
-                fields.name, fields.symbol, fields.allow_decimals);
+                    "INSERT INTO units (name, symbol, allow_decimals, active) VALUES (?, ?, ?, ?)"),
+                fields.name, fields.symbol, fields.allow_decimals, fields.active);
             return fetch_unit(connection, connection.last_insert_id());
         });
     });

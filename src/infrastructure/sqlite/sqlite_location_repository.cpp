@@ -351,8 +351,8 @@ Location SQLiteLocationRepository::create_location(const LocationFields& fields)
             connection.execute(
                 QStringLiteral(
                     "INSERT INTO locations (parent_id, code, name, location_type, description, active,"
-                    " sort_order) VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6)"),
-                fields.parent_id, code, fields.name, fields.location_type, fields.description,
+                    " sort_order) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+                fields.parent_id, code, fields.name, fields.location_type, fields.description, fields.active,
                 next_sort_order(connection, fields.parent_id, std::nullopt, false));
             return fetch_location(connection, connection.last_insert_id());
         });

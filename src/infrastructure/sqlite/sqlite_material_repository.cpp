@@ -356,9 +356,10 @@ Material SQLiteMaterialRepository::create_material(const MaterialFields& fields)
         return database_->write([&](Connection& connection) {
             Statement insert = connection.prepare(QStringLiteral(
                 "INSERT INTO materials (sku, name, description, category_id, unit_id, location_id, brand,"
-                " manufacturer_reference, barcode, notes, minimum_stock)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                " manufacturer_reference, barcode, notes, minimum_stock, active)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
             bind_fields(insert, fields);
+            insert.bind(12, fields.active);
             insert.run();
             return fetch_material(connection, connection.last_insert_id());
         });

@@ -34,6 +34,23 @@ void show_unknown_error(QWidget* parent) {
                           QStringLiteral("Se ha producido un error inesperado."));
 }
 
+void show_failure(QWidget* parent, const ErrorStyle& style, const std::exception* error) {
+    if (!style.shown) {
+        return;
+    }
+    if (style.warning_title.isEmpty()) {
+        if (error != nullptr) {
+            show_error(parent, *error);
+        } else {
+            show_unknown_error(parent);
+        }
+        return;
+    }
+    QMessageBox::warning(parent, style.warning_title,
+                         error != nullptr ? QString::fromUtf8(error->what())
+                                          : QStringLiteral("Se ha producido un error inesperado."));
+}
+
 bool confirm_structural_delete(QWidget* parent, const QString& label, const QString& details) {
     // Composed by concatenation so that "%1" or "{}" inside a name is shown as typed.
     const QString text = QStringLiteral("¿Eliminar ") + label + QStringLiteral("?\n\n") + details;

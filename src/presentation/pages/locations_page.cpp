@@ -378,17 +378,8 @@ bool LocationsPage::event(QEvent* event) {
 }
 
 bool LocationsPage::load(bool report) {
-    try {
-        locations_ = services_.catalog->list_locations(false);
-    } catch (const std::exception& error) {
-        if (report) {
-            show_error(this, error);
-        }
-        return false;
-    } catch (...) {
-        if (report) {
-            show_unknown_error(this);
-        }
+    if (!report_errors(this, {.shown = report},
+                       [&] { locations_ = services_.catalog->list_locations(false); })) {
         return false;
     }
     loaded_ = true;
@@ -482,10 +473,8 @@ void LocationsPage::apply_move(Id source_id, MoveRelation relation, std::optiona
         return;
     }
     MoveDestination destination;
-    try {
-        destination = move_destination(locations_, source_id, relation, target_id);
-    } catch (const std::exception& error) {
-        show_error(this, error);
+    if (!report_errors(this,
+                       [&] { destination = move_destination(locations_, source_id, relation, target_id); })) {
         refresh(source_id);
         return;
     }
@@ -497,14 +486,9 @@ void LocationsPage::apply_move(Id source_id, MoveRelation relation, std::optiona
             return;
         }
     }
-    try {
-        services_.catalog->move_location(source_id, destination.parent_id, destination.position);
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        refresh(source_id);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] {
+            services_.catalog->move_location(source_id, destination.parent_id, destination.position);
+        })) {
         refresh(source_id);
         return;
     }

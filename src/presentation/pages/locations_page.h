@@ -2,6 +2,7 @@
 
 #include "application/authorization/authorized_services.h"
 #include "domain/records.h"
+#include "presentation/models/record_ids.h"
 #include "presentation/page.h"
 
 #include <QDialog>
@@ -51,7 +52,7 @@ class LocationsMainTreeWidget : public QTreeWidget {
     Q_OBJECT
 
 public:
-    static constexpr int ID_ROLE = Qt::UserRole;
+    static constexpr int ID_ROLE = RECORD_ID_ROLE;
 
     explicit LocationsMainTreeWidget(QWidget* parent = nullptr);
 

@@ -33,13 +33,6 @@ const QString SEARCH_PLACEHOLDER =
 // Typing pause after which the table follows the search text: a burst of keystrokes costs one query.
 constexpr int SEARCH_DELAY_MS = 150;
 
-std::optional<Id> id_of(const QVariant& data) {
-    if (!data.isValid()) {
-        return std::nullopt;
-    }
-    return data.value<qint64>();
-}
-
 void select_id(QComboBox& combo, std::optional<Id> id) {
     const int index = id ? combo.findData(QVariant::fromValue<qint64>(*id)) : -1;
     combo.setCurrentIndex(index >= 0 ? index : 0);
