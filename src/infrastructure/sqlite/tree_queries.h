@@ -7,8 +7,12 @@
 //
 // Each function returns one CTE definition, "name(columns) AS (...)", to be placed after
 // "WITH RECURSIVE" (join several with with_recursive()). The texts contain no user data; a
-// `row_parameter` is the placeholder of the starting row id in the caller's statement ("?1",
-// ":location_id", ...), which the caller binds.
+// `row_parameter` is the SQL expression of the starting row id in the caller's statement: a
+// placeholder the caller binds ("?1", ":location_id", ...) or a scalar subquery over bound
+// placeholders ("(SELECT location_id FROM materials WHERE id = ?1)").
+//
+// Listings join the *_paths definitions (every path computed once per query); a single-row read
+// walks up with the *_ancestry ones, which touch only the row's own ancestors.
 //
 // A row belongs to a tree only when its chain of parents reaches a root: rows below a broken or
 // cyclic chain have no path. Every walk is bounded by the row count of its table, so corrupt
