@@ -64,18 +64,11 @@ const QString ROW_COLUMNS = QStringLiteral(
     " SELECT m.id, m.sku, m.name, m.category_id, cp.path, m.unit_id, u.name, u.symbol, m.location_id,"
     " lp.path, m.minimum_stock, COALESCE(b.quantity, 0)");
 
-// One article: its paths come from walking up from its own category and location, which costs a
-// few rows instead of the whole trees; the location's active flag serves the movement checks.
-QString single_material_query() {
-    return tree_queries::with_recursive({tree_queries::category_ancestry(QStringLiteral(
-                                             "(SELECT category_id FROM materials WHERE id = ?1)")),
-                                         tree_queries::location_ancestry(QStringLiteral(
-                                             "(SELECT location_id FROM materials WHERE id = ?1)"))}) +
-           material_columns(QStringLiteral("(SELECT path FROM category_ancestry WHERE parent_id IS NULL)"),
-                            QStringLiteral("(SELECT path FROM location_ancestry WHERE parent_id IS NULL)")) +
-           QStringLiteral(", l.active") + MATERIAL_JOINS +
-           QStringLiteral(" LEFT JOIN locations AS l ON l.id = m.location_id WHERE m.id = ?1");
-}
+// One article with its location's active flag, which serves the movement checks; the paths are
+// walked up from its own category and location afterwards (a few key lookups, not the whole trees).
+const QString SINGLE_MATERIAL_QUERY =
+    material_columns(QStringLiteral("NULL"), QStringLiteral("NULL")) + QStringLiteral(", l.active") +
+    MATERIAL_JOINS + QStringLiteral(" LEFT JOIN locations AS l ON l.id = m.location_id WHERE m.id = ?1");
 constexpr int LOCATION_ACTIVE_COLUMN = 22;
 
 // The paths, tags and suppliers are matched once per query (a few hundred rows), not once per article.
@@ -202,15 +195,26 @@ void read_row(const Statement& row, RowTexts& shared, MaterialRow& material) {
 }
 
 Material fetch_material(Connection& connection, Id material_id) {
-    Statement row = connection.prepare(single_material_query());
-    row.bind(1, material_id);
-    if (!row.step()) {
-        throw NotFoundError(MATERIAL_NOT_FOUND);
-    }
-    RowTexts shared;
     Material material;
-    read_material(row, shared, material);
-    material.location_active = !row.is_null(LOCATION_ACTIVE_COLUMN) && row.boolean(LOCATION_ACTIVE_COLUMN);
+    {
+        Statement row = connection.prepare(SINGLE_MATERIAL_QUERY);
+        row.bind(1, material_id);
+        if (!row.step()) {
+            throw NotFoundError(MATERIAL_NOT_FOUND);
+        }
+        RowTexts shared;
+        read_material(row, shared, material);
+        material.location_active =
+            !row.is_null(LOCATION_ACTIVE_COLUMN) && row.boolean(LOCATION_ACTIVE_COLUMN);
+    }
+    if (material.category_id) {
+        material.category_name =
+            tree_queries::path_of(connection, tree_queries::Tree::Categories, *material.category_id);
+    }
+    if (material.location_id) {
+        material.location_path =
+            tree_queries::path_of(connection, tree_queries::Tree::Locations, *material.location_id);
+    }
     return material;
 }
 

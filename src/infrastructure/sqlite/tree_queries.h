@@ -1,7 +1,10 @@
 #pragma once
 
+#include "domain/records.h"
+
 #include <QString>
 #include <initializer_list>
+#include <optional>
 
 // SQL text of the recursive common table expressions over the category and location trees.
 //
@@ -12,12 +15,23 @@
 // placeholders ("(SELECT location_id FROM materials WHERE id = ?1)").
 //
 // Listings join the *_paths definitions (every path computed once per query); a single-row read
-// walks up with the *_ancestry ones, which touch only the row's own ancestors.
+// walks up from its own row with path_of(), one key lookup per level.
 //
 // A row belongs to a tree only when its chain of parents reaches a root: rows below a broken or
 // cyclic chain have no path. Every walk is bounded by the row count of its table, so corrupt
 // cycles never recurse for ever.
+namespace almacenario {
+class Connection;
+}
+
 namespace almacenario::tree_queries {
+
+enum class Tree { Categories, Locations };
+
+// The path of one category or location (names from the root down to it, joined by " > "), found by
+// walking up from the row through its parents; none when the row does not exist or its chain of
+// parents does not reach a root (a missing parent or a cycle), exactly as the *_paths listings.
+std::optional<QString> path_of(Connection& connection, Tree tree, Id id);
 
 // "WITH RECURSIVE a, b, ..." for the given CTE definitions.
 QString with_recursive(std::initializer_list<QString> definitions);
