@@ -28,7 +28,7 @@ for articles in "${SIZES[@]}"; do
     # The first start creates the database the program will open.
     run "$BUILD/almacenario" --smoke-test > /dev/null
     database=$(find "$home" -name almacenario.db -print -quit)
-    "$BUILD/almacenario_build_catalogue" "$database" "$articles"
+    "$BUILD/bench/almacenario_build_catalogue" "$database" "$articles"
     run /usr/bin/time -v "$BUILD/almacenario" --smoke-test > /dev/null 2> "$work/time.txt"
     peak_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")
     printf '%d articles: smoke-test peak RSS %d MB\n' "$articles" $((peak_kb / 1024))
