@@ -18,7 +18,9 @@ std::optional<QString> environment_value(const char* name) {
     return qEnvironmentVariable(name);
 }
 
-QString join(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+QString join(const QString& folder, const QString& name) {
+    return QDir(folder).filePath(name);
+}
 
 QString resolved_executable_directory() {
     QString executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
@@ -34,8 +36,9 @@ QString resolved_executable_directory() {
 const AppPaths& AppPaths::ensure() const {
     for (const QString& folder : {root, data, backups, exports}) {
         if (!QDir().mkpath(folder)) {
-            throw std::runtime_error(
-                QStringLiteral("No se puede crear la carpeta %1.").arg(QDir::toNativeSeparators(folder)).toStdString());
+            throw std::runtime_error(QStringLiteral("No se puede crear la carpeta %1.")
+                                         .arg(QDir::toNativeSeparators(folder))
+                                         .toStdString());
         }
     }
     return *this;
@@ -82,9 +85,12 @@ AppPaths get_app_paths(const PathEnvironment& environment) {
         return app_paths_for_root(join(join(*environment.local_app_data, VENDOR_NAME), APPLICATION_NAME));
     }
     const QString hidden_vendor = QLatin1Char('.') + VENDOR_NAME.toLower();
-    return app_paths_for_root(join(join(environment.home_directory, hidden_vendor), APPLICATION_NAME.toLower()));
+    return app_paths_for_root(
+        join(join(environment.home_directory, hidden_vendor), APPLICATION_NAME.toLower()));
 }
 
-AppPaths get_app_paths() { return get_app_paths(PathEnvironment::from_process()); }
+AppPaths get_app_paths() {
+    return get_app_paths(PathEnvironment::from_process());
+}
 
 }  // namespace almacenario

@@ -4,7 +4,9 @@
 
 namespace almacenario {
 
-BootstrappedApplication bootstrap_application() { return bootstrap_application(get_app_paths()); }
+BootstrappedApplication bootstrap_application() {
+    return bootstrap_application(get_app_paths());
+}
 
 BootstrappedApplication bootstrap_application(const AppPaths& paths) {
     paths.ensure();

@@ -11,7 +11,9 @@ struct StatusCase {
     const char* expected;
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.stock << " / " << c.minimum; }
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.stock << " / " << c.minimum;
+}
 
 class StockStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
@@ -25,8 +27,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StockStatusTest,
                                            StatusCase{-1, 0, "agotado"},     // negative arithmetic
                                            StatusCase{1e-12, 0, "agotado"},  // zero within tolerance
                                            StatusCase{5, 5, "bajo"},         // at the minimum
-                                           StatusCase{5 + 1e-12, 5, "bajo"},
-                                           StatusCase{4.5, 5, "bajo"},
+                                           StatusCase{5 + 1e-12, 5, "bajo"}, StatusCase{4.5, 5, "bajo"},
                                            StatusCase{5, 0, "correcto"},  // no minimum, never low
                                            StatusCase{5.5, 5, "correcto"}));
 

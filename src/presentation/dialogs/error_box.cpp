@@ -18,14 +18,15 @@ void show_error(QWidget* parent, const std::exception& error) {
 }
 
 void show_unknown_error(QWidget* parent) {
-    QMessageBox::critical(parent, QStringLiteral("Almacenario"), QStringLiteral("Se ha producido un error inesperado."));
+    QMessageBox::critical(parent, QStringLiteral("Almacenario"),
+                          QStringLiteral("Se ha producido un error inesperado."));
 }
 
 bool confirm_structural_delete(QWidget* parent, const QString& label, const QString& details) {
     // Composed by concatenation so that "%1" or "{}" inside a name is shown as typed.
     const QString text = QStringLiteral("¿Eliminar ") + label + QStringLiteral("?\n\n") + details;
-    return QMessageBox::question(parent, QStringLiteral("Almacenario"), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, QStringLiteral("Almacenario"), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace almacenario

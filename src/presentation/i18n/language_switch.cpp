@@ -38,9 +38,13 @@ QString native_language_name(const QString& code) {
     return {};
 }
 
-void register_language_switch(LanguageSwitch* language_switch) { registered_switch = language_switch; }
+void register_language_switch(LanguageSwitch* language_switch) {
+    registered_switch = language_switch;
+}
 
-LanguageSwitch* registered_language_switch() { return registered_switch; }
+LanguageSwitch* registered_language_switch() {
+    return registered_switch;
+}
 
 QString apply_language(const QString& code, bool persist) {
     QString applied;
