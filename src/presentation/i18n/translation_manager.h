@@ -23,6 +23,10 @@ class LanguageSwitch;
 inline constexpr const char* LANGUAGE_PROPERTY = "almacenarioLanguage";
 inline const QString& LANGUAGE_SETTINGS_KEY = SETTING_UI_LANGUAGE;
 
+// Set on a combo box whose entries after the first N are user data (codes and names of articles):
+// the manager translates only those N, and a list of 100,000 articles costs it nothing.
+inline constexpr const char* TRANSLATED_ENTRIES_PROPERTY = "almacenarioTranslatedEntries";
+
 // The normalised ui/language of the settings store, default "es".
 QString saved_language();
 // The application's language property when it is set and not empty, else saved_language().

@@ -3,6 +3,7 @@
 #include "application/inventory/inventory_api.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
+#include "presentation/i18n/translation_manager.h"
 #include "presentation/models/movement_table_model.h"
 #include "presentation/theme/theme.h"
 
@@ -102,6 +103,8 @@ MovementsPage::MovementsPage(const AuthorizedServices& services, QWidget* parent
     material_filter_->setMinimumWidth(320);
     choices_ = new MaterialChoiceModel(material_filter_);
     material_filter_->setModel(choices_);
+    // Only "Todos los artículos" is a program text; codes and names are never translated.
+    material_filter_->setProperty(TRANSLATED_ENTRIES_PROPERTY, 1);
     // Measuring every entry for the size hint would read the whole catalogue on each rebuild.
     material_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     material_filter_->setMinimumContentsLength(32);
