@@ -1,5 +1,7 @@
 #include "app/app_paths.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -72,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"marker ignored from the source tree", std::nullopt, std::nullopt, std::nullopt, false, true,
                  kLocal},
         PathCase{"environment beats marker", QStringLiteral("1"), QStringLiteral("/media/usb"), std::nullopt,
-                 true, true, QStringLiteral("/media/usb/portable_data")}));
+                 true, true, QStringLiteral("/media/usb/portable_data")}),
+    testing::LabelName());
 
 TEST(AppPaths, EnsureCreatesTheFoldersButNotTheDatabase) {
     QTemporaryDir folder;

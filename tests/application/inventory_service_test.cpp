@@ -106,6 +106,11 @@ struct ArticleField {
     std::function<void(MaterialFields&, const QString&)> set;
 };
 
+// Failure messages name the row, not its bytes.
+void PrintTo(const ArticleField& c, std::ostream* os) {
+    *os << c.label;
+}
+
 std::vector<ArticleField> article_fields() {
     return {
         {"sku", 80, QStringLiteral("El código"), [](MaterialFields& f, const QString& v) { f.sku = v; }},
@@ -180,6 +185,11 @@ struct OrderCase {
     std::function<void(MaterialFields&)> change;
     QString message;
 };
+
+// Failure messages name the row, not its bytes.
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 // Each row breaks two or more rules; the message shows which check runs first.
 std::vector<OrderCase> create_order_cases() {
@@ -344,6 +354,11 @@ struct MovementKind {
     QString inactive_article;
     QString inactive_location;
 };
+
+// Failure messages name the row, not its bytes.
+void PrintTo(const MovementKind& c, std::ostream* os) {
+    *os << c.label;
+}
 
 std::vector<MovementKind> movement_kinds() {
     return {

@@ -1,5 +1,6 @@
 // The schema's own guarantees: every trigger word and CHECK, exercised on a small fixture.
 #include "infrastructure/database/database.h"
+#include "support/case_names.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"count session delete", "DELETE FROM stock_count_sessions WHERE id = 2",
                  "recuentos_inmutables"},
         RuleCase{"count session update", "UPDATE stock_count_sessions SET status = 'cancelado' WHERE id = 2",
-                 ""}));
+                 ""}),
+    testing::LabelName());
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, SchemaRules,
@@ -141,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "UNIQUE constraint failed"},
         RuleCase{"sibling names are case-sensitive",
                  "INSERT INTO locations (parent_id, name) VALUES (1, 'estante')", ""},
-        RuleCase{"unit in use cannot go", "DELETE FROM units WHERE id = 1",
-                 "FOREIGN KEY constraint failed"}));
+        RuleCase{"unit in use cannot go", "DELETE FROM units WHERE id = 1", "FOREIGN KEY constraint failed"}),
+    testing::LabelName());
 
 TEST(SchemaTolerance, BalanceWithinToleranceOfZeroIsStoredAsZero) {
     testing::TempDatabase temp;
