@@ -135,6 +135,14 @@ void BM_ListMaterialRows_Store_All(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.data());
     }
 }
+// The (id, code, name) choices of the movements page's article filter, inactive articles included.
+void BM_ListMaterialChoices_Store_All(benchmark::State& state) {
+    SQLiteMaterialRepository repository(catalogue().fixture.database);
+    for (auto _ : state) {
+        const std::vector<MaterialChoice> choices = repository.list_material_choices();
+        benchmark::DoNotOptimize(choices.data());
+    }
+}
 void BM_ListMaterials_Store_Search(benchmark::State& state) {
     run_store(state, QString::fromUtf8(SEARCH_TEXT));
 }
@@ -146,6 +154,7 @@ BENCHMARK(BM_ListMaterials_Store_All)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListMaterials_RawSql_All)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListMaterials_RawSql_All_Unordered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListMaterialRows_Store_All)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListMaterialChoices_Store_All)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListMaterials_Store_Search)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListMaterials_RawSql_Search)->Unit(benchmark::kMillisecond);
 
