@@ -8,7 +8,9 @@
 
 namespace almacenario {
 
-bool SqliteError::is_constraint() const noexcept { return primary_code() == SQLITE_CONSTRAINT; }
+bool SqliteError::is_constraint() const noexcept {
+    return primary_code() == SQLITE_CONSTRAINT;
+}
 
 void throw_sqlite_error(sqlite3* db, int code) {
     const int extended = db ? sqlite3_extended_errcode(db) : code;
@@ -26,11 +28,17 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+    other.stmt_ = nullptr;
+}
 
-void Statement::fail(int code) const { throw_sqlite_error(db_, code); }
+void Statement::fail(int code) const {
+    throw_sqlite_error(db_, code);
+}
 
 Statement& Statement::bind(int index, std::nullptr_t) {
     if (const int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK) {
@@ -55,8 +63,9 @@ Statement& Statement::bind(int index, double value) {
 
 Statement& Statement::bind(int index, const QString& value) {
     const QByteArray utf8 = value.toUtf8();
-    const int rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+    const int rc =
+        sqlite3_bind_text64(stmt_, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK) {
         fail(rc);
     }
@@ -64,8 +73,8 @@ Statement& Statement::bind(int index, const QString& value) {
 }
 
 Statement& Statement::bind(int index, const QByteArray& value) {
-    const int rc = sqlite3_bind_blob64(stmt_, index, value.constData(), static_cast<sqlite3_uint64>(value.size()),
-                                       SQLITE_TRANSIENT);
+    const int rc = sqlite3_bind_blob64(stmt_, index, value.constData(),
+                                       static_cast<sqlite3_uint64>(value.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) {
         fail(rc);
     }
@@ -93,7 +102,9 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+int Statement::column_count() const {
+    return sqlite3_column_count(stmt_);
+}
 
 int Statement::column(const char* name) const {
     const int count = sqlite3_column_count(stmt_);
@@ -105,11 +116,17 @@ int Statement::column(const char* name) const {
     throw SqliteError(SQLITE_RANGE, QStringLiteral("Columna desconocida: %1").arg(QString::fromUtf8(name)));
 }
 
-bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::is_null(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
-std::int64_t Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::int64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
-double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+double Statement::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
 
 QString Statement::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -146,12 +163,14 @@ Connection::Connection(const QString& path, OpenMode mode) {
         flags |= SQLITE_OPEN_CREATE;
     } else if (!QFileInfo::exists(path)) {
         // Opening must never leave an empty, unmigrated database behind.
-        throw SqliteError(SQLITE_CANTOPEN, QStringLiteral("No existe el archivo de base de datos: %1").arg(path));
+        throw SqliteError(SQLITE_CANTOPEN,
+                          QStringLiteral("No existe el archivo de base de datos: %1").arg(path));
     }
     const QByteArray utf8 = path.toUtf8();
     const int rc = sqlite3_open_v2(utf8.constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw SqliteError(rc, QStringLiteral("%1: %2").arg(message, path));
@@ -159,10 +178,11 @@ Connection::Connection(const QString& path, OpenMode mode) {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 10000);
     try {
-        execute_script(QStringLiteral("PRAGMA foreign_keys = ON;"
-                                      "PRAGMA journal_mode = WAL;"
-                                      "PRAGMA synchronous = NORMAL;"
-                                      "PRAGMA busy_timeout = 10000;"));
+        execute_script(
+            QStringLiteral("PRAGMA foreign_keys = ON;"
+                           "PRAGMA journal_mode = WAL;"
+                           "PRAGMA synchronous = NORMAL;"
+                           "PRAGMA busy_timeout = 10000;"));
     } catch (...) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -176,7 +196,9 @@ Connection::~Connection() {
     }
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+Connection::Connection(Connection&& other) noexcept : db_(other.db_) {
+    other.db_ = nullptr;
+}
 
 void Connection::execute_script(const QString& sql) {
     char* error = nullptr;
@@ -188,13 +210,21 @@ void Connection::execute_script(const QString& sql) {
     }
 }
 
-Statement Connection::prepare(const QString& sql) { return Statement(db_, sql); }
+Statement Connection::prepare(const QString& sql) {
+    return Statement(db_, sql);
+}
 
-std::int64_t Connection::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Connection::last_insert_id() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
-int Connection::changes() const { return sqlite3_changes(db_); }
+int Connection::changes() const {
+    return sqlite3_changes(db_);
+}
 
-bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Connection::in_transaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
 
 void Connection::rollback_quietly() noexcept {
     if (db_ && in_transaction()) {

@@ -65,7 +65,9 @@ public:
     double real(const char* name) const { return real(column(name)); }
     bool boolean(const char* name) const { return boolean(column(name)); }
     QString text(const char* name) const { return text(column(name)); }
-    std::optional<std::int64_t> optional_int64(const char* name) const { return optional_int64(column(name)); }
+    std::optional<std::int64_t> optional_int64(const char* name) const {
+        return optional_int64(column(name));
+    }
     std::optional<QString> optional_text(const char* name) const { return optional_text(column(name)); }
 
 private:

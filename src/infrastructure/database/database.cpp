@@ -22,7 +22,9 @@ Connection Database::open() {
     return connection;
 }
 
-void Database::release_anchor() { anchor_.reset(); }
+void Database::release_anchor() {
+    anchor_.reset();
+}
 
 std::shared_ptr<Database> initialize_database(const QString& path) {
     auto database = std::make_shared<Database>(path);

@@ -27,15 +27,20 @@ QString read_resource(const QString& path) {
 
 std::vector<Migration> load_builtin_migrations() {
     const std::pair<int, const char*> names[] = {
-        {1, "initial_inventory_schema"},       {2, "material_advanced_fields"},
-        {3, "productivity_commercial_history"}, {4, "physical_counts_scanning_labels"},
-        {5, "master_data_deletion_semantics"}, {6, "permanent_hard_delete_semantics"},
-        {7, "authentication_roles"},           {8, "location_manual_order"},
+        {1, "initial_inventory_schema"},
+        {2, "material_advanced_fields"},
+        {3, "productivity_commercial_history"},
+        {4, "physical_counts_scanning_labels"},
+        {5, "master_data_deletion_semantics"},
+        {6, "permanent_hard_delete_semantics"},
+        {7, "authentication_roles"},
+        {8, "location_manual_order"},
     };
     std::vector<Migration> migrations;
     for (const auto& [version, name] : names) {
-        const QString file_name =
-            QStringLiteral(":/migrations/%1_%2.sql").arg(version, 4, 10, QLatin1Char('0')).arg(QLatin1String(name));
+        const QString file_name = QStringLiteral(":/migrations/%1_%2.sql")
+                                      .arg(version, 4, 10, QLatin1Char('0'))
+                                      .arg(QLatin1String(name));
         migrations.push_back({version, QString::fromLatin1(name), read_resource(file_name)});
     }
     return migrations;
@@ -52,15 +57,17 @@ const std::vector<Migration>& builtin_migrations() {
     return migrations;
 }
 
-void apply_migrations(Connection& connection) { apply_migrations(connection, builtin_migrations()); }
+void apply_migrations(Connection& connection) {
+    apply_migrations(connection, builtin_migrations());
+}
 
 void apply_migrations(Connection& connection, const std::vector<Migration>& migrations) {
-    connection.execute_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS schema_migrations ("
-        " version INTEGER PRIMARY KEY,"
-        " name TEXT NOT NULL,"
-        " checksum TEXT NOT NULL,"
-        " applied_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+    connection.execute_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations ("
+                       " version INTEGER PRIMARY KEY,"
+                       " name TEXT NOT NULL,"
+                       " checksum TEXT NOT NULL,"
+                       " applied_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
 
     std::map<int, RecordedMigration> recorded;
     {
@@ -73,8 +80,9 @@ void apply_migrations(Connection& connection, const std::vector<Migration>& migr
 
     QStringList unknown;
     for (const auto& [version, row] : recorded) {
-        const bool known = std::any_of(migrations.begin(), migrations.end(),
-                                       [version = version](const Migration& m) { return m.version == version; });
+        const bool known =
+            std::any_of(migrations.begin(), migrations.end(),
+                        [version = version](const Migration& m) { return m.version == version; });
         if (!known) {
             unknown << QString::number(version);
         }
