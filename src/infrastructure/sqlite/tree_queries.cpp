@@ -85,10 +85,6 @@ QString location_paths() {
         ")");
 }
 
-QString category_ancestry(const QString& row_parameter) {
-    return ancestry(QStringLiteral("category_ancestry"), QStringLiteral("categories"), row_parameter);
-}
-
 QString location_ancestry(const QString& row_parameter) {
     return ancestry(QStringLiteral("location_ancestry"), QStringLiteral("locations"), row_parameter);
 }
