@@ -140,6 +140,10 @@ public:
     virtual ~MaterialRepository() = default;
 
     virtual std::vector<Material> list_materials(const MaterialQuery& query) = 0;
+    // The same articles in the same order as list_materials, as compact rows.
+    virtual std::vector<MaterialRow> list_material_rows(const MaterialQuery& query) = 0;
+    // Every article, inactive ones included, in the order of list_materials.
+    virtual std::vector<MaterialChoice> list_material_choices() = 0;
     virtual Material get_material(Id material_id) = 0;
     virtual Material create_material(const MaterialFields& fields) = 0;
     virtual Material update_material(Id material_id, const MaterialUpdate& update) = 0;

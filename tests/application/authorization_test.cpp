@@ -56,6 +56,8 @@ public:
 class MockInventoryApi : public InventoryApi {
 public:
     MOCK_METHOD(std::vector<Material>, list_materials, (const MaterialQuery&), (override));
+    MOCK_METHOD(std::vector<MaterialRow>, list_material_rows, (const MaterialQuery&), (override));
+    MOCK_METHOD(std::vector<MaterialChoice>, list_material_choices, (), (override));
     MOCK_METHOD(Material, get_material, (Id), (override));
     MOCK_METHOD(QString, suggest_next_sku, (), (override));
     MOCK_METHOD(Material, create_material, (const MaterialFields&), (override));
@@ -156,6 +158,8 @@ std::vector<OperationCase> operation_cases() {
         CATALOG_CASE(delete_location, PERM_CATALOG_MANAGE, 1),
 
         INVENTORY_CASE(list_materials, NONE, {}),
+        INVENTORY_CASE(list_material_rows, NONE, {}),
+        INVENTORY_CASE(list_material_choices, NONE),
         INVENTORY_CASE(get_material, NONE, 1),
         INVENTORY_CASE(suggest_next_sku, NONE),
         INVENTORY_CASE(list_movements, NONE, {}),
@@ -262,7 +266,7 @@ TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
     for (const auto& s : samples) {
         EXPECT_EQ(required_permission(s.service, s.operation), s.permission) << s.operation;
     }
-    EXPECT_EQ(permission_table().size(), 26u + 5u + 7u + 3u + 26u + 13u + 5u);
+    EXPECT_EQ(permission_table().size(), 28u + 5u + 7u + 3u + 26u + 13u + 5u);
 }
 
 TEST(Authorization, AnOperationMissingFromTheTableFailsClosed) {

@@ -80,6 +80,14 @@ public:
         enter("list_materials");
         return inner_->list_materials(query);
     }
+    std::vector<MaterialRow> list_material_rows(const MaterialQuery& query) override {
+        enter("list_material_rows");
+        return inner_->list_material_rows(query);
+    }
+    std::vector<MaterialChoice> list_material_choices() override {
+        enter("list_material_choices");
+        return inner_->list_material_choices();
+    }
     Material get_material(Id id) override {
         enter("get_material");
         return inner_->get_material(id);

@@ -107,6 +107,16 @@ std::vector<Material> InventoryService::list_materials(const MaterialQuery& quer
     return materials_->list_materials(trimmed);
 }
 
+std::vector<MaterialRow> InventoryService::list_material_rows(const MaterialQuery& query) {
+    MaterialQuery trimmed = query;
+    trimmed.search = query.search.trimmed();
+    return materials_->list_material_rows(trimmed);
+}
+
+std::vector<MaterialChoice> InventoryService::list_material_choices() {
+    return materials_->list_material_choices();
+}
+
 Material InventoryService::get_material(Id material_id) {
     return materials_->get_material(material_id);
 }
@@ -181,7 +191,13 @@ double InventoryService::validate_stock_quantity(const Material& material, doubl
 std::optional<Id> InventoryService::resolve_location(const Material& material, const MovementDetails& details,
                                                      const QString& inactive_message) {
     const std::optional<Id> location_id = details.location_id ? details.location_id : material.location_id;
-    if (location_id && !locations_->get_location(*location_id).active) {
+    if (!location_id) {
+        return std::nullopt;
+    }
+    // The article read already says whether its usual location is active.
+    const bool active = location_id == material.location_id ? material.location_active
+                                                            : locations_->get_location(*location_id).active;
+    if (!active) {
         throw ConflictError(inactive_message);
     }
     return location_id;

@@ -226,7 +226,11 @@ void TranslationManager::translate_one_widget(QWidget* widget) {
             plain->setPlaceholderText(*text);
         }
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        const int count = std::min<int>(combo->count(), SLOT_INDEX_LIMIT);
+        int count = std::min<int>(combo->count(), SLOT_INDEX_LIMIT);
+        const QVariant translated_entries = combo->property(TRANSLATED_ENTRIES_PROPERTY);
+        if (translated_entries.isValid()) {
+            count = std::min(count, translated_entries.toInt());
+        }
         for (int index = 0; index < count; ++index) {
             if (const auto text =
                     translate_slot(combo, slot_key(COMBO_ITEM, index), combo->itemText(index))) {

@@ -25,6 +25,10 @@ inline constexpr const char* LANGUAGE_PROPERTY = "almacenarioLanguage";
 // never translated, even when it happens to equal a catalogued text.
 inline constexpr const char* USER_DATA_PROPERTY = "almacenarioUserData";
 
+// Set on a combo box whose entries after the first N are user data (codes and names of articles):
+// the manager translates only those N, and a list of 100,000 articles costs it nothing.
+inline constexpr const char* TRANSLATED_ENTRIES_PROPERTY = "almacenarioTranslatedEntries";
+
 // The normalised ui/language of the settings store, default "es".
 QString saved_language();
 // The application's language property when it is set and not empty, else saved_language().

@@ -175,25 +175,26 @@ void MaterialsPage::refresh_table() {
     search_timer_->stop();
     const RevealTables reveal{table_};
     ++table_reloads_;
-    std::vector<Material> materials;
+    std::vector<MaterialRow> materials;
     if (!report_errors(this, [&] {
-            materials =
-                services_.inventory->list_materials({.search = search_->text(),
-                                                     .category_id = id_of(category_filter_->currentData()),
-                                                     .location_id = id_of(location_filter_->currentData()),
-                                                     .include_inactive = false});
+            materials = services_.inventory->list_material_rows(
+                {.search = search_->text(),
+                 .category_id = id_of(category_filter_->currentData()),
+                 .location_id = id_of(location_filter_->currentData()),
+                 .include_inactive = false});
         })) {
         return;
     }
     const QString status = status_filter_->currentData().toString();
     if (!status.isEmpty()) {
-        std::erase_if(materials, [&](const Material& material) { return stored_word(material.stock_status) != status; });
+        std::erase_if(materials,
+                      [&](const MaterialRow& material) { return stored_word(material.stock_status) != status; });
     }
 
-    const std::optional<Material> selected = selected_material();
-    model_->set_materials(std::move(materials));
+    const std::optional<Id> selected = selected_material_id();
+    model_->set_rows(std::move(materials));
     if (selected) {
-        if (const std::optional<int> row = model_->row_of(selected->id)) {
+        if (const std::optional<int> row = model_->row_of(*selected)) {
             const QModelIndex index = model_->index(*row, 0);
             table_->selectionModel()->setCurrentIndex(
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -204,13 +205,13 @@ void MaterialsPage::refresh_table() {
     update_buttons();
 }
 
-std::optional<Material> MaterialsPage::selected_material() const {
+std::optional<Id> MaterialsPage::selected_material_id() const {
     const QModelIndexList rows = table_->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
         return std::nullopt;
     }
-    const Material* material = model_->material_at(rows.first().row());
-    return material ? std::optional<Material>(*material) : std::nullopt;
+    const MaterialRow* material = model_->row_at(rows.first().row());
+    return material ? std::optional<Id>(material->id) : std::nullopt;
 }
 
 void MaterialsPage::update_buttons() {
@@ -228,8 +229,8 @@ void MaterialsPage::new_material() {
 }
 
 void MaterialsPage::edit_selected() {
-    if (const std::optional<Material> material = selected_material()) {
-        open_manager(material->id);
+    if (const std::optional<Id> material_id = selected_material_id()) {
+        open_manager(*material_id);
     }
 }
 
@@ -247,11 +248,16 @@ void MaterialsPage::open_manager(std::optional<Id> material_id) {
 }
 
 void MaterialsPage::movement_selected(MovementType movement_type) {
-    const std::optional<Material> material = selected_material();
-    if (!material) {
+    const std::optional<Id> material_id = selected_material_id();
+    if (!material_id) {
         return;
     }
-    MovementDialog dialog(services_, *material, movement_type, this);
+    // The table keeps compact rows; the dialog works on the complete article as stored now.
+    Material material;
+    if (!report_errors(this, [&] { material = services_.inventory->get_material(*material_id); })) {
+        return;
+    }
+    MovementDialog dialog(services_, material, movement_type, this);
     if (dialog.exec() == QDialog::Accepted) {
         announce_change();
     }
