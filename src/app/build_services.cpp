@@ -3,9 +3,11 @@
 #include "application/auth/auth_service.h"
 #include "application/catalog/catalog_service.h"
 #include "application/inventory/inventory_service.h"
+#include "application/operations/inventory_operations_service.h"
 #include "infrastructure/database/database.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
+#include "infrastructure/sqlite/sqlite_inventory_operations_gateway.h"
 #include "infrastructure/sqlite/sqlite_location_repository.h"
 #include "infrastructure/sqlite/sqlite_material_repository.h"
 #include "infrastructure/sqlite/sqlite_stock_repository.h"
@@ -32,6 +34,8 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     services.catalog = std::make_shared<CatalogService>(catalog_store, location_store);
     services.inventory =
         std::make_shared<InventoryService>(catalog_store, location_store, material_store, stock_store);
+    services.operations = std::make_shared<InventoryOperationsService>(
+        std::make_shared<SQLiteInventoryOperationsGateway>(database), services.inventory, services.catalog);
 
     auto auth = std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(database), auth_options);
     // Roles and the bootstrap administrator are repaired at every start, before any window exists.

@@ -3,6 +3,7 @@
 #include "app/application_services.h"
 #include "application/auth/auth_api.h"
 #include "application/authorization/authorized_catalog_service.h"
+#include "application/authorization/authorized_inventory_operations_service.h"
 #include "application/authorization/authorized_inventory_service.h"
 
 #include <stdexcept>
@@ -16,7 +17,7 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
     }
     // Services without a proxy yet must not reach the user interface unchecked.
     if (services.maintenance || services.assets || services.importing || services.commercial ||
-        services.operations || services.reports) {
+        services.reports) {
         throw std::logic_error("authorize_services: a service has no permission-checking proxy");
     }
 
@@ -26,6 +27,10 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
     }
     if (services.inventory) {
         authorized.inventory = std::make_shared<AuthorizedInventoryService>(services.inventory, session);
+    }
+    if (services.operations) {
+        authorized.operations =
+            std::make_shared<AuthorizedInventoryOperationsService>(services.operations, session);
     }
     authorized.auth = services.auth;
     return authorized;
