@@ -29,8 +29,9 @@ constexpr double POINT_MM = 25.4 / 72.0;
 
 // Codes before any scaling down: a 0.25 mm module (10 mil) scans on any reader.
 constexpr double BARCODE_MODULE_MM = 0.25;
-// Space kept between a text and a code, and between a code and the texts above it.
+// Space kept between a text and a QR code, and between a barcode and the texts above it.
 constexpr double CODE_GAP_MM = 1.0;
+constexpr double BARCODE_TEXT_GAP_MM = 0.6;
 constexpr int QR_QUIET_MODULES = 8;  // both sides together
 
 const QString ELLIPSIS = QStringLiteral("…");
@@ -151,21 +152,32 @@ LabelItem qr_item(const QString& tail, const std::function<QString(const QString
     return item;
 }
 
-// A Code 128 of `value` with its lower left corner at (left, bottom), `bar_height` mm high before
-// scaling, shrunk uniformly (never enlarged) into max_width × max_height. Absent when the value
-// cannot be encoded or would print with modules thinner than MIN_BARCODE_MODULE_MM.
+// A Code 128 of `value` with its lower left corner at (left, bottom), bars `bar_height` mm high
+// before scaling, shrunk uniformly (never enlarged) to `max_width`. When the texts above leave
+// less than `max_height`, the bars are shortened instead of thinned, down to MIN_BAR_HEIGHT_MM.
+// Absent when the value cannot be encoded or would print with modules thinner than
+// MIN_BARCODE_MODULE_MM.
 std::optional<LabelItem> barcode_item(const QString& value, double bar_height, double left, double bottom,
                                       double max_width, double max_height) {
     std::optional<CodeSymbol> symbol = encode_code128(value, bar_height / BARCODE_MODULE_MM);
     if (!symbol || max_width <= 0 || max_height <= 0) {
         return std::nullopt;
     }
-    const double natural_width = symbol->size.width() * BARCODE_MODULE_MM;
-    const double natural_height = symbol->size.height() * BARCODE_MODULE_MM;
-    const double scale = std::min({1.0, max_width / natural_width, max_height / natural_height});
+    const double scale = std::min(1.0, max_width / (symbol->size.width() * BARCODE_MODULE_MM));
     const double module = BARCODE_MODULE_MM * scale;
     if (module < MIN_BARCODE_MODULE_MM) {
         return std::nullopt;
+    }
+    if (symbol->size.height() * module > max_height) {
+        const double text_height = symbol->size.height() - bar_height / BARCODE_MODULE_MM;
+        const double bars = max_height / module - text_height;
+        if (bars * module < MIN_BAR_HEIGHT_MM) {
+            return std::nullopt;
+        }
+        symbol = encode_code128(value, std::floor(bars));
+        if (!symbol) {
+            return std::nullopt;
+        }
     }
     LabelItem item;
     item.kind = LabelItem::Kind::Barcode;
@@ -213,7 +225,7 @@ struct BarcodeSpec {
 // The barcode below the label's texts, or its value as text when it cannot be drawn.
 void add_barcode(LabelLayout& layout, const BarcodeSpec& spec) {
     const double bottom = above_bottom(layout.label, spec.padding);
-    const double max_height = bottom - (lowest_text_bottom(layout) + CODE_GAP_MM);
+    const double max_height = bottom - (lowest_text_bottom(layout) + BARCODE_TEXT_GAP_MM);
     const double left = layout.label.left() + spec.padding;
     if (std::optional<LabelItem> bars =
             barcode_item(spec.value, spec.bar_height, left, bottom, spec.max_width, max_height)) {

@@ -46,7 +46,8 @@ struct LabelLayout {
 
 // Layouts of single labels placed in `label` (millimetres from the top left of the page). Texts
 // are shortened to their character limit and to the width they may use, so they never reach a
-// code; a barcode that would print too thin to scan is replaced by its value as text; the value
+// code; a barcode is shortened rather than thinned where the texts leave little height, and one
+// that would still print too thin to scan is replaced by its value as text; the value
 // that closes a QR payload (name or path) is shortened until the code keeps a scannable module.
 LabelLayout material_label_layout(const MaterialLabelData& data, const QRectF& label);
 LabelLayout sized_material_label_layout(const MaterialLabelData& data, const QRectF& label, LabelSize size,
@@ -71,5 +72,6 @@ void write_location_label_sheet(const QString& destination, const std::vector<Lo
 // Smallest module widths the sheets print: thinner codes do not scan reliably.
 inline constexpr double MIN_BARCODE_MODULE_MM = 0.17;
 inline constexpr double MIN_QR_MODULE_MM = 0.3;
+inline constexpr double MIN_BAR_HEIGHT_MM = 3.0;
 
 }  // namespace almacenario
