@@ -21,13 +21,14 @@ public:
     MOCK_METHOD(std::vector<StockCountSession>, list_count_sessions, (int), (override));
     MOCK_METHOD(StockCountSession, get_count_session, (Id), (override));
     MOCK_METHOD(std::vector<StockCountLine>, list_count_lines, (Id), (override));
-    MOCK_METHOD(StockCountLine, get_count_line, (Id), (override));
+    MOCK_METHOD(Unit, count_line_unit, (Id), (override));
     MOCK_METHOD(StockCountLine, set_counted_quantity, (Id, double), (override));
     MOCK_METHOD(int, fill_pending_with_expected, (Id), (override));
     MOCK_METHOD(StockCountLine, ensure_count_line, (Id, Id), (override));
     MOCK_METHOD(StockCountSession, finalize_count, (Id), (override));
     MOCK_METHOD(StockCountSession, cancel_count, (Id), (override));
     MOCK_METHOD(ScanMatch, resolve_scan, (const QString&), (override));
+    MOCK_METHOD(std::optional<Id>, first_missing_material, (const std::vector<Id>&), (override));
     MOCK_METHOD(QString, export_material_labels, (const std::vector<Id>&, const QString&, int), (override));
     MOCK_METHOD(QString, export_material_labels_custom,
                 (const std::vector<Id>&, const QString&, int, LabelSize, LabelCodeMode, bool), (override));
@@ -55,6 +56,7 @@ protected:
 };
 
 TEST_F(LabelRequests, DistinctIdsInFirstOccurrenceOrderReachTheStore) {
+    EXPECT_CALL(*gateway, first_missing_material(ElementsAre(2, 1))).WillOnce(Return(std::nullopt));
     EXPECT_CALL(*gateway, export_material_labels_custom(ElementsAre(2, 1), QStringLiteral("x.pdf"), 3,
                                                         LabelSize::Small, LabelCodeMode::Barcode, false))
         .WillOnce(Return(QStringLiteral("x.pdf")));
@@ -66,6 +68,15 @@ TEST_F(LabelRequests, DistinctIdsInFirstOccurrenceOrderReachTheStore) {
 }
 
 TEST_F(LabelRequests, InvalidRequestsFailBeforeTheStore) {
+    // Only articles 1 and 2 exist.
+    EXPECT_CALL(*gateway, first_missing_material(_)).WillRepeatedly([](const std::vector<Id>& ids) {
+        for (const Id id : ids) {
+            if (id > 2) {
+                return std::optional<Id>(id);
+            }
+        }
+        return std::optional<Id>();
+    });
     const QString pdf = QStringLiteral("x.pdf");
     const struct {
         std::function<void()> call;
@@ -89,7 +100,11 @@ TEST_F(LabelRequests, InvalidRequestsFailBeforeTheStore) {
     for (const auto& c : cases) {
         EXPECT_EQ(testing::error_message<ValidationError>(c.call), c.message);
     }
-    EXPECT_THROW(ops.export_material_labels({1, 99}, pdf), NotFoundError);
+    // The missing article is reported with the inventory service's own error.
+    EXPECT_EQ(testing::error_message<NotFoundError>([&] {
+                  ops.export_material_labels({1, 99}, pdf);
+              }),
+              testing::error_message<NotFoundError>([&] { s.inventory.get_material(99); }));
     EXPECT_THROW(ops.export_location_labels({99}, pdf), NotFoundError);
 }
 

@@ -18,7 +18,8 @@ public:
     virtual std::vector<StockCountSession> list_count_sessions(int limit) = 0;
     virtual StockCountSession get_count_session(Id session_id) = 0;
     virtual std::vector<StockCountLine> list_count_lines(Id session_id) = 0;
-    virtual StockCountLine get_count_line(Id line_id) = 0;
+    // The unit of the line's article; NotFoundError when the line does not exist.
+    virtual Unit count_line_unit(Id line_id) = 0;
     virtual StockCountLine set_counted_quantity(Id line_id, double quantity) = 0;
     virtual int fill_pending_with_expected(Id session_id) = 0;
     virtual StockCountLine ensure_count_line(Id session_id, Id material_id) = 0;
@@ -28,6 +29,8 @@ public:
     // `value` is trimmed and not empty.
     virtual ScanMatch resolve_scan(const QString& value) = 0;
 
+    // The first of `material_ids` (in their order) that names no article, found with one query.
+    virtual std::optional<Id> first_missing_material(const std::vector<Id>& material_ids) = 0;
     // Ids are distinct; copies lie between 1 and 100.
     virtual QString export_material_labels(const std::vector<Id>& material_ids, const QString& destination,
                                            int copies) = 0;

@@ -107,13 +107,7 @@ StockCountLine InventoryOperationsService::set_counted_quantity(Id line_id, doub
     if (quantity < 0) {
         throw ValidationError(QStringLiteral("La cantidad contada no puede ser negativa."));
     }
-    const StockCountLine line = gateway_->get_count_line(line_id);
-    const Material material = inventory_->get_material(line.material_id);
-    Unit unit;
-    unit.id = material.unit_id;
-    unit.name = material.unit_name;
-    unit.symbol = material.unit_symbol;
-    unit.allow_decimals = material.unit_allow_decimals;
+    const Unit unit = gateway_->count_line_unit(line_id);
     return gateway_->set_counted_quantity(line_id, quantity_for_unit(quantity, unit));
 }
 
@@ -156,8 +150,10 @@ std::vector<Id> InventoryOperationsService::checked_materials(const std::vector<
         throw ValidationError(QStringLiteral("Selecciona al menos un material."));
     }
     check_copies(copies);
-    for (const Id id : ids) {
-        inventory_->get_material(id);
+    // One query finds a missing article; the inventory service then reports it with its own error.
+    if (const std::optional<Id> missing = gateway_->first_missing_material(ids)) {
+        inventory_->get_material(*missing);
+        throw NotFoundError(QStringLiteral("Alguno de los artículos seleccionados ya no existe."));
     }
     return ids;
 }

@@ -106,7 +106,9 @@ void paint_code_symbol(QPainter& painter, const CodeSymbol& symbol, QPointF orig
     painter.scale(module, module);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    painter.drawPath(symbol.path());
+    // One call for all bars: a PDF gets them as rectangles in module units under one matrix, filled
+    // by a single operator.
+    painter.drawRects(symbol.bars.data(), static_cast<int>(symbol.bars.size()));
     painter.restore();
 
     if (symbol.texts.empty()) {

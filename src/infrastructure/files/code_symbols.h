@@ -45,7 +45,7 @@ std::optional<CodeSymbol> encode_qr_code(const QString& text);
 std::optional<CodeSymbol> encode_code128(const QString& text, double bar_height, bool with_text = true);
 
 // Paints `symbol` in black with its top left corner at `origin` and one module `module` device
-// units wide. The human-readable text uses `text_font` at the symbol's own size.
+// units wide, all bars in one fill. The human-readable text uses `text_font` at the symbol's own size.
 void paint_code_symbol(QPainter& painter, const CodeSymbol& symbol, QPointF origin, double module,
                        const QFont& text_font);
 

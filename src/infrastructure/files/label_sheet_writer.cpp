@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 namespace almacenario {
@@ -61,8 +62,21 @@ struct TextMeasure {
     double descent = 0.0;
 };
 
+// Metrics of one label font, built once per style (a sheet measures thousands of texts).
+const QFontMetricsF& metrics_of(TextStyle style) {
+    static std::map<std::pair<bool, double>, QFontMetricsF> cache;
+    const std::pair<bool, double> key{style.bold, style.point_size};
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        found =
+            cache.emplace(key, QFontMetricsF(label_font(style.bold, style.point_size), &measuring_device()))
+                .first;
+    }
+    return found->second;
+}
+
 TextMeasure measure(const QString& text, TextStyle style) {
-    const QFontMetricsF metrics(label_font(style.bold, style.point_size), &measuring_device());
+    const QFontMetricsF& metrics = metrics_of(style);
     const double mm_per_px = 25.4 / PDF_RESOLUTION;
     // A small allowance for rounding in the PDF engine's own layout.
     return {metrics.horizontalAdvance(text) * mm_per_px * 1.02, metrics.ascent() * mm_per_px,
@@ -73,23 +87,27 @@ QString first_chars(const QList<uint>& chars, qsizetype count) {
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), count);
 }
 
-// Cut to `limit` characters (limit - 1 and "…"), then further until it fits `max_width`.
+// Cut to `limit` characters (limit - 1 and "…"), then further until it fits `max_width`; empty
+// when not even "…" fits.
 QString fitted(const QString& text, int limit, TextStyle style, double max_width) {
     const QList<uint> chars = text.toUcs4();
-    qsizetype kept = chars.size();
-    QString candidate = text;
-    if (kept > limit) {
-        kept = limit - 1;
-        candidate = first_chars(chars, kept) + ELLIPSIS;
+    const auto shortened = [&](qsizetype kept) { return first_chars(chars, kept) + ELLIPSIS; };
+    QString candidate = chars.size() > limit ? shortened(limit - 1) : text;
+    if (measure(candidate, style).width <= max_width) {
+        return candidate;
     }
-    while (kept > 0 && measure(candidate, style).width > max_width) {
-        --kept;
-        candidate = first_chars(chars, kept) + ELLIPSIS;
+    // The longest shortened form that fits (widths grow with the characters kept).
+    qsizetype low = -1;
+    qsizetype high = std::min<qsizetype>(chars.size(), limit) - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (measure(shortened(middle), style).width <= max_width) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
     }
-    if (kept == 0 && measure(candidate, style).width > max_width) {
-        return {};
-    }
-    return candidate;
+    return low < 0 ? QString() : shortened(low);
 }
 
 // Text standing on `baseline` (mm from the page top) at `left`.

@@ -389,8 +389,23 @@ std::vector<StockCountLine> SQLiteInventoryOperationsGateway::list_count_lines(I
     });
 }
 
-StockCountLine SQLiteInventoryOperationsGateway::get_count_line(Id line_id) {
-    return database_->read([&](Connection& connection) { return fetch_line(connection, line_id); });
+Unit SQLiteInventoryOperationsGateway::count_line_unit(Id line_id) {
+    return database_->read([&](Connection& connection) {
+        Statement row = connection.prepare(
+            QStringLiteral("SELECT u.id, u.name, u.symbol, u.allow_decimals FROM stock_count_lines AS l"
+                           " JOIN materials AS m ON m.id = l.material_id JOIN units AS u ON u.id = m.unit_id"
+                           " WHERE l.id = ?"));
+        row.bind(1, line_id);
+        if (!row.step()) {
+            throw NotFoundError(LINE_NOT_FOUND);
+        }
+        Unit unit;
+        unit.id = row.int64(0);
+        unit.name = row.text(1);
+        unit.symbol = row.text(2);
+        unit.allow_decimals = row.boolean(3);
+        return unit;
+    });
 }
 
 StockCountLine SQLiteInventoryOperationsGateway::set_counted_quantity(Id line_id, double quantity) {
@@ -619,6 +634,16 @@ ScanMatch SQLiteInventoryOperationsGateway::resolve_scan(const QString& value) {
         }
         throw NotFoundError(
             QStringLiteral("No se ha encontrado ningún artículo o ubicación con ese código."));
+    });
+}
+
+std::optional<Id> SQLiteInventoryOperationsGateway::first_missing_material(
+    const std::vector<Id>& material_ids) {
+    return database_->read([&](Connection& connection) {
+        return connection.query_int64(
+            QStringLiteral("SELECT j.value FROM json_each(?1) AS j LEFT JOIN materials AS m ON m.id = j.value"
+                           " WHERE m.id IS NULL ORDER BY j.key LIMIT 1"),
+            json_ids(material_ids));
     });
 }
 

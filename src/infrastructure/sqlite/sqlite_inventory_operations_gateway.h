@@ -19,7 +19,7 @@ public:
     std::vector<StockCountSession> list_count_sessions(int limit) override;
     StockCountSession get_count_session(Id session_id) override;
     std::vector<StockCountLine> list_count_lines(Id session_id) override;
-    StockCountLine get_count_line(Id line_id) override;
+    Unit count_line_unit(Id line_id) override;
     StockCountLine set_counted_quantity(Id line_id, double quantity) override;
     int fill_pending_with_expected(Id session_id) override;
     StockCountLine ensure_count_line(Id session_id, Id material_id) override;
@@ -28,6 +28,7 @@ public:
 
     ScanMatch resolve_scan(const QString& value) override;
 
+    std::optional<Id> first_missing_material(const std::vector<Id>& material_ids) override;
     QString export_material_labels(const std::vector<Id>& material_ids, const QString& destination,
                                    int copies) override;
     QString export_material_labels_custom(const std::vector<Id>& material_ids, const QString& destination,
