@@ -51,8 +51,7 @@ TEST(Database, WriteTakesTheWriteLockAtOnce) {
     temp.db().write([&](Connection&) {
         // A writer outside this process's shared cache, as a second running copy would be.
         sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(temp.path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_open_v2(temp.path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
         sqlite3_close(other);
     });
@@ -66,9 +65,7 @@ TEST(Database, FailedCommitRollsBackAndReportsTheCommitError) {
         c.execute_script(QStringLiteral("INSERT INTO materials (sku, name, unit_id) VALUES ('A', 'A', 999)"));
     }),
                  SqliteError);
-    EXPECT_EQ(temp.db().read([](Connection& c) {
-        return *c.query_int64(QStringLiteral("SELECT COUNT(*) FROM materials"));
-    }),
+    EXPECT_EQ(temp.db().read([](Connection& c) { return *c.query_int64(QStringLiteral("SELECT COUNT(*) FROM materials")); }),
               0);
 }
 

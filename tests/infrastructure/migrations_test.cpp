@@ -20,9 +20,8 @@ std::vector<std::int64_t> recorded_versions(Connection& c) {
 }
 
 bool table_exists(Connection& c, const char* name) {
-    return c.query_int64(
-               QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-               QString::fromLatin1(name)) == 1;
+    return c.query_int64(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                         QString::fromLatin1(name)) == 1;
 }
 
 std::vector<Migration> synthetic(std::initializer_list<int> versions) {
@@ -44,9 +43,8 @@ TEST(Migrations, NewFileGetsAllEightAndTheSchemaKey) {
     testing::TempDatabase temp;
     temp.db().read([](Connection& c) {
         EXPECT_EQ(recorded_versions(c), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-        EXPECT_EQ(
-            c.query_text(QStringLiteral("SELECT value FROM app_settings WHERE key = 'database_schema'")),
-            QStringLiteral("8"));
+        EXPECT_EQ(c.query_text(QStringLiteral("SELECT value FROM app_settings WHERE key = 'database_schema'")),
+                  QStringLiteral("8"));
         EXPECT_EQ(c.query_text(QStringLiteral("SELECT value FROM app_settings WHERE key = 'deletion_mode'")),
                   QStringLiteral("hard"));
         EXPECT_EQ(c.query_text(QStringLiteral("SELECT name || '/' || symbol FROM units WHERE id = 1")),
@@ -57,13 +55,11 @@ TEST(Migrations, NewFileGetsAllEightAndTheSchemaKey) {
 TEST(Migrations, SecondRunAppliesNothing) {
     testing::TempDatabase temp;
     const auto before = temp.db().read([](Connection& c) {
-        return c.query_text(
-            QStringLiteral("SELECT group_concat(version || applied_at || checksum) FROM schema_migrations"));
+        return c.query_text(QStringLiteral("SELECT group_concat(version || applied_at || checksum) FROM schema_migrations"));
     });
     temp.db().initialize();
     const auto after = temp.db().read([](Connection& c) {
-        return c.query_text(
-            QStringLiteral("SELECT group_concat(version || applied_at || checksum) FROM schema_migrations"));
+        return c.query_text(QStringLiteral("SELECT group_concat(version || applied_at || checksum) FROM schema_migrations"));
     });
     EXPECT_EQ(before, after);
 }
@@ -85,52 +81,44 @@ TEST(Migrations, ShippedChecksumsNeverChange) {
     ASSERT_EQ(migrations.size(), 8u);
     for (std::size_t i = 0; i < migrations.size(); ++i) {
         EXPECT_EQ(migrations[i].version, static_cast<int>(i + 1));
-        EXPECT_EQ(migrations[i].checksum(), QString::fromLatin1(expected[i]))
-            << migrations[i].name.toStdString();
+        EXPECT_EQ(migrations[i].checksum(), QString::fromLatin1(expected[i])) << migrations[i].name.toStdString();
     }
 }
 
 TEST(Migrations, UnknownVersionsRefuseTheWholeDatabase) {
     testing::TempDatabase temp;
     temp.db().write([](Connection& c) {
-        c.execute_script(
-            QStringLiteral("DELETE FROM schema_migrations WHERE version = 8;"
-                           "INSERT INTO schema_migrations (version, name, checksum) VALUES (10, 'x', 'y');"
-                           "INSERT INTO schema_migrations (version, name, checksum) VALUES (9, 'x', 'y');"));
+        c.execute_script(QStringLiteral("DELETE FROM schema_migrations WHERE version = 8;"
+                                        "INSERT INTO schema_migrations (version, name, checksum) VALUES (10, 'x', 'y');"
+                                        "INSERT INTO schema_migrations (version, name, checksum) VALUES (9, 'x', 'y');"));
     });
     try {
         temp.db().initialize();
         FAIL() << "expected MigrationError";
     } catch (const MigrationError& error) {
-        EXPECT_EQ(error.message(),
-                  QStringLiteral("La base de datos contiene migraciones desconocidas: [9, 10]"));
+        EXPECT_EQ(error.message(), QStringLiteral("La base de datos contiene migraciones desconocidas: [9, 10]"));
     }
-    temp.db().read([](Connection& c) {
-        EXPECT_EQ(recorded_versions(c), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 9, 10}));
-    });
+    temp.db().read([](Connection& c) { EXPECT_EQ(recorded_versions(c), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 9, 10})); });
 }
 
 TEST(Migrations, ChangedNameOrChecksumIsRefused) {
     for (const char* column : {"name", "checksum"}) {
         testing::TempDatabase temp;
         temp.db().write([&](Connection& c) {
-            c.execute_script(QStringLiteral("UPDATE schema_migrations SET %1 = 'otro' WHERE version = 3")
-                                 .arg(QLatin1String(column)));
+            c.execute_script(QStringLiteral("UPDATE schema_migrations SET %1 = 'otro' WHERE version = 3").arg(QLatin1String(column)));
         });
         try {
             temp.db().initialize();
             ADD_FAILURE() << "expected MigrationError for " << column;
         } catch (const MigrationError& error) {
-            EXPECT_EQ(error.message(), QStringLiteral("La migracion 3 fue modificada despues de aplicarse."))
-                << column;
+            EXPECT_EQ(error.message(), QStringLiteral("La migracion 3 fue modificada despues de aplicarse.")) << column;
         }
     }
 }
 
 TEST_F(SyntheticMigrations, MissingMiddleMigrationIsApplied) {
     apply_migrations(connection, synthetic({1, 2, 3}));
-    connection.execute_script(
-        QStringLiteral("DROP TABLE t2; DELETE FROM schema_migrations WHERE version = 2;"));
+    connection.execute_script(QStringLiteral("DROP TABLE t2; DELETE FROM schema_migrations WHERE version = 2;"));
 
     apply_migrations(connection, synthetic({1, 2, 3}));
     EXPECT_TRUE(table_exists(connection, "t2"));
@@ -139,9 +127,8 @@ TEST_F(SyntheticMigrations, MissingMiddleMigrationIsApplied) {
 
 TEST_F(SyntheticMigrations, FailingMigrationRollsBackOnlyItselfAndPropagatesTheSqliteError) {
     std::vector<Migration> migrations = synthetic({1});
-    migrations.push_back(
-        {2, QStringLiteral("broken"),
-         QStringLiteral("CREATE TABLE half_done (id INTEGER); INSERT INTO missing_table VALUES (1);")});
+    migrations.push_back({2, QStringLiteral("broken"),
+                          QStringLiteral("CREATE TABLE half_done (id INTEGER); INSERT INTO missing_table VALUES (1);")});
     EXPECT_THROW(apply_migrations(connection, migrations), SqliteError);
     EXPECT_TRUE(table_exists(connection, "t1"));
     EXPECT_FALSE(table_exists(connection, "half_done"));
