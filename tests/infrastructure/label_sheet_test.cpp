@@ -278,6 +278,31 @@ TEST_F(LabelSheets, NothingOnALabelOverlapsAndLongTextsAreShortenedToFit) {
     }
 }
 
+TEST_F(LabelSheets, TextsKeepTheirCharacterLimits) {
+    const QRectF box = standard_sheet_positions().front();
+    const auto texts = [](const LabelLayout& layout) {
+        QStringList shown;
+        for (const LabelItem& item : layout.items) {
+            if (item.kind == LabelItem::Kind::Text) {
+                shown.append(item.text);
+            }
+        }
+        return shown;
+    };
+    const QString name30 = QStringLiteral("Tornillo de acero inoxidable 6");
+    ASSERT_EQ(name30.size(), 30);
+    EXPECT_EQ(texts(material_label_layout({QStringLiteral("A-1"), name30, {}, {}}, box)).front(), name30);
+    EXPECT_EQ(
+        texts(material_label_layout({QStringLiteral("A-1"), name30 + QLatin1Char('x'), {}, {}}, box)).front(),
+        name30.left(29) + QStringLiteral("…"));
+
+    const LabelLayout uncoded = location_label_layout({7, {}, QStringLiteral("Almacén > Balda")}, box);
+    EXPECT_EQ(texts(uncoded), (QStringList{QStringLiteral("Almacén > Balda"), QStringLiteral("Código: —"),
+                                           QStringLiteral("ID ubicación: 7")}));
+    EXPECT_EQ(uncoded.items.back().text,
+              QStringLiteral("KESTROVA-UBICACION|ID=7|CODIGO=|RUTA=Almacén > Balda"));
+}
+
 TEST_F(LabelSheets, SheetsPageByTheGridAndEmbedTheirFonts) {
     const QString pdf = s.temp.folder() + QStringLiteral("/p.pdf");
     ops.export_material_labels({material_ids[0]}, pdf, 17);
