@@ -214,7 +214,7 @@ LabelItem outline_item(const QRectF& label) {
     return item;
 }
 
-// Positions given as in the label's specification: `up` millimetres above the label's bottom edge.
+// Label positions are given as `up` millimetres above the label's bottom edge.
 double above_bottom(const QRectF& label, double up) {
     return label.bottom() - up;
 }
@@ -229,7 +229,7 @@ double lowest_text_bottom(const LabelLayout& layout) {
     return lowest;
 }
 
-struct BarcodeSpec {
+struct BarcodePlan {
     QString value;
     double bar_height = 0.0;
     double padding = 0.0;
@@ -241,20 +241,20 @@ struct BarcodeSpec {
 };
 
 // The barcode below the label's texts, or its value as text when it cannot be drawn.
-void add_barcode(LabelLayout& layout, const BarcodeSpec& spec) {
-    const double bottom = above_bottom(layout.label, spec.padding);
+void add_barcode(LabelLayout& layout, const BarcodePlan& plan) {
+    const double bottom = above_bottom(layout.label, plan.padding);
     const double max_height = bottom - (lowest_text_bottom(layout) + BARCODE_TEXT_GAP_MM);
-    const double left = layout.label.left() + spec.padding;
+    const double left = layout.label.left() + plan.padding;
     if (std::optional<LabelItem> bars =
-            barcode_item(spec.value, spec.bar_height, left, bottom, spec.max_width, max_height)) {
+            barcode_item(plan.value, plan.bar_height, left, bottom, plan.max_width, max_height)) {
         layout.items.push_back(std::move(*bars));
         return;
     }
     const QString text =
-        fitted(spec.value, spec.fallback_limit, spec.fallback_style, spec.fallback_max_width);
+        fitted(plan.value, plan.fallback_limit, plan.fallback_style, plan.fallback_max_width);
     if (!text.isEmpty()) {
         layout.items.push_back(
-            text_item(text, spec.fallback_style, left, above_bottom(layout.label, spec.fallback_up)));
+            text_item(text, plan.fallback_style, left, above_bottom(layout.label, plan.fallback_up)));
     }
 }
 
