@@ -11,6 +11,7 @@ PACKAGES=(
     libgmp-dev libicu-dev libssl-dev
     nlohmann-json3-dev
     fonts-dejavu-core
+    libzint-dev libzxing-dev poppler-utils
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth python3
     desktop-file-utils appstream dpkg-dev clang-format time

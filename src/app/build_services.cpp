@@ -5,11 +5,13 @@
 #include "application/commercial/commercial_service.h"
 #include "application/inventory/inventory_service.h"
 #include "application/reports/report_service.h"
+#include "application/operations/inventory_operations_service.h"
 #include "infrastructure/database/database.h"
 #include "infrastructure/files/csv_pdf_report_exporter.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
 #include "infrastructure/sqlite/sqlite_commercial_gateway.h"
+#include "infrastructure/sqlite/sqlite_inventory_operations_gateway.h"
 #include "infrastructure/sqlite/sqlite_location_repository.h"
 #include "infrastructure/sqlite/sqlite_material_repository.h"
 #include "infrastructure/sqlite/sqlite_report_gateway.h"
@@ -42,6 +44,8 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     services.reports =
         std::make_shared<ReportService>(services.inventory, std::make_shared<SQLiteReportGateway>(database),
                                         std::make_shared<CsvPdfReportExporter>(), services.commercial);
+    services.operations = std::make_shared<InventoryOperationsService>(
+        std::make_shared<SQLiteInventoryOperationsGateway>(database), services.inventory, services.catalog);
 
     auto auth = std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(database), auth_options);
     // Roles and the bootstrap administrator are repaired at every start, before any window exists.

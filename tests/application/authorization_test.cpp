@@ -10,6 +10,7 @@
 #include "application/inventory/inventory_api.h"
 #include "application/inventory/inventory_service.h"
 #include "application/reports/report_api.h"
+#include "application/operations/inventory_operations_api.h"
 #include "domain/errors.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
@@ -83,17 +84,39 @@ public:
                 (override));
 };
 
+class MockOperationsApi : public InventoryOperationsApi {
+public:
+    MOCK_METHOD(StockCountSession, start_count, (std::optional<Id>, const QString&), (override));
+    MOCK_METHOD(std::vector<StockCountSession>, list_count_sessions, (int), (override));
+    MOCK_METHOD(StockCountSession, get_count_session, (Id), (override));
+    MOCK_METHOD(std::vector<StockCountLine>, list_count_lines, (Id), (override));
+    MOCK_METHOD(StockCountLine, set_counted_quantity, (Id, double), (override));
+    MOCK_METHOD(int, fill_pending_with_expected, (Id), (override));
+    MOCK_METHOD(StockCountLine, ensure_count_line_from_scan, (Id, const QString&), (override));
+    MOCK_METHOD(StockCountSession, finalize_count, (Id), (override));
+    MOCK_METHOD(StockCountSession, cancel_count, (Id), (override));
+    MOCK_METHOD(ScanMatch, resolve_scan, (const QString&), (override));
+    MOCK_METHOD(QString, export_material_labels, (const std::vector<Id>&, const QString&, int), (override));
+    MOCK_METHOD(QString, export_material_labels_custom,
+                (const std::vector<Id>&, const QString&, int, const QString&, const QString&, bool),
+                (override));
+    MOCK_METHOD(QString, export_location_labels, (const std::vector<Id>&, const QString&, int), (override));
+};
+
 struct Mocks {
     std::shared_ptr<StrictMock<MockCatalogApi>> catalog = std::make_shared<StrictMock<MockCatalogApi>>();
     std::shared_ptr<StrictMock<MockInventoryApi>> inventory =
         std::make_shared<StrictMock<MockInventoryApi>>();
     std::shared_ptr<StrictMock<MockReportApi>> reports = std::make_shared<StrictMock<MockReportApi>>();
+    std::shared_ptr<StrictMock<MockOperationsApi>> operations =
+        std::make_shared<StrictMock<MockOperationsApi>>();
 
     AuthorizedServices authorize(const AuthSession& session) const {
         ApplicationServices services;
         services.catalog = catalog;
         services.inventory = inventory;
         services.reports = reports;
+        services.operations = operations;
         return authorize_services(services, session);
     }
 };
@@ -137,6 +160,13 @@ struct OperationCase {
             [](AuthorizedServices& s) { s.reports->op(__VA_ARGS__); }              \
     }
 
+#define OPERATIONS_CASE(op, permission, ...)                                          \
+    OperationCase {                                                                   \
+        SERVICE_OPERATIONS, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.operations, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.operations->op(__VA_ARGS__); }              \
+    }
+
 const std::optional<QString> NONE = std::nullopt;
 
 std::vector<OperationCase> operation_cases() {
@@ -176,10 +206,24 @@ std::vector<OperationCase> operation_cases() {
         REPORTS_CASE(commercial_report, NONE, {}),
         REPORTS_CASE(export_csv, PERM_EXPORT, QStringLiteral("informe.csv"), {}, {}),
         REPORTS_CASE(export_pdf, PERM_EXPORT, QStringLiteral("informe.pdf"), {}, {}, {}, {}, {}),
+        OPERATIONS_CASE(list_count_sessions, NONE, 100),
+        OPERATIONS_CASE(get_count_session, NONE, 1),
+        OPERATIONS_CASE(list_count_lines, NONE, 1),
+        OPERATIONS_CASE(resolve_scan, NONE, QStringLiteral("MAT-000001")),
+        OPERATIONS_CASE(start_count, PERM_STOCK_MANAGE, std::nullopt, QString()),
+        OPERATIONS_CASE(set_counted_quantity, PERM_STOCK_MANAGE, 1, 2.0),
+        OPERATIONS_CASE(fill_pending_with_expected, PERM_STOCK_MANAGE, 1),
+        OPERATIONS_CASE(ensure_count_line_from_scan, PERM_STOCK_MANAGE, 1, QStringLiteral("MAT-000001")),
+        OPERATIONS_CASE(finalize_count, PERM_STOCK_MANAGE, 1),
+        OPERATIONS_CASE(cancel_count, PERM_STOCK_MANAGE, 1),
+        OPERATIONS_CASE(export_material_labels, PERM_EXPORT, {1}, QStringLiteral("a.pdf"), 1),
+        OPERATIONS_CASE(export_material_labels_custom, PERM_EXPORT, {1}, QStringLiteral("a.pdf"), 1,
+                        QStringLiteral("small"), QStringLiteral("qr"), true),
+        OPERATIONS_CASE(export_location_labels, PERM_EXPORT, {1}, QStringLiteral("u.pdf"), 1),
     };
 }
 
-TEST(Authorization, EveryCatalogAndInventoryOperationForEveryBuiltInRole) {
+TEST(Authorization, EveryWrappedOperationForEveryBuiltInRole) {
     ASSERT_EQ(role_definitions().size(), 4u);
     for (const RoleDefinition& role : role_definitions()) {
         for (const OperationCase& c : operation_cases()) {
@@ -203,7 +247,15 @@ TEST(Authorization, EveryCatalogAndInventoryOperationForEveryBuiltInRole) {
 
 TEST(Authorization, WhatEachBuiltInRoleMayChange) {
     // Role names against the operations that change data, written out by hand.
-    const std::set<std::string_view> stock = {"register_entry", "register_exit", "set_stock"};
+    const std::set<std::string_view> stock = {"register_entry",
+                                              "register_exit",
+                                              "set_stock",
+                                              "start_count",
+                                              "set_counted_quantity",
+                                              "fill_pending_with_expected",
+                                              "ensure_count_line_from_scan",
+                                              "finalize_count",
+                                              "cancel_count"};
     for (const RoleDefinition& role : role_definitions()) {
         for (const OperationCase& c : operation_cases()) {
             if (!c.permission) {
@@ -229,7 +281,8 @@ TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
     }
     std::set<std::pair<std::string_view, std::string_view>> listed;
     for (const OperationPermission& row : permission_table()) {
-        if (row.service == SERVICE_CATALOG || row.service == SERVICE_INVENTORY || row.service == SERVICE_REPORTS) {
+        if (row.service == SERVICE_CATALOG || row.service == SERVICE_INVENTORY || row.service == SERVICE_REPORTS ||
+            row.service == SERVICE_OPERATIONS) {
             listed.insert({row.service, row.operation});
         }
         if (row.permission) {
@@ -313,6 +366,7 @@ TEST(Authorization, AuthorizeServicesWrapsWithoutExposingTheServices) {
     ApplicationServices record;
     record.catalog = mocks.catalog;
     record.inventory = mocks.inventory;
+    record.operations = mocks.operations;
     record.auth = std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(temp.shared()));
     AuthSession everything;
     everything.permissions = ALL_PERMISSIONS;
@@ -325,11 +379,12 @@ TEST(Authorization, AuthorizeServicesWrapsWithoutExposingTheServices) {
     EXPECT_NE(services.catalog.get(), mocks.catalog.get());
     EXPECT_FALSE(std::dynamic_pointer_cast<MockCatalogApi>(services.catalog));
     EXPECT_FALSE(std::dynamic_pointer_cast<MockInventoryApi>(services.inventory));
+    ASSERT_TRUE(services.operations);
+    EXPECT_FALSE(std::dynamic_pointer_cast<MockOperationsApi>(services.operations));
     EXPECT_FALSE(services.maintenance);
     EXPECT_FALSE(services.assets);
     EXPECT_FALSE(services.importing);
     EXPECT_FALSE(services.commercial);
-    EXPECT_FALSE(services.operations);
     EXPECT_FALSE(services.reports);
     // The account service checks the acting session itself and is handed on as it is.
     EXPECT_EQ(services.auth, record.auth);

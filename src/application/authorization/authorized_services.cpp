@@ -4,6 +4,7 @@
 #include "application/auth/auth_api.h"
 #include "application/authorization/authorized_catalog_service.h"
 #include "application/authorization/authorized_commercial_service.h"
+#include "application/authorization/authorized_inventory_operations_service.h"
 #include "application/authorization/authorized_inventory_service.h"
 #include "application/authorization/authorized_report_service.h"
 
@@ -17,7 +18,7 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
             QStringLiteral("Debes cambiar la contraseña inicial antes de continuar."));
     }
     // Services without a proxy yet must not reach the user interface unchecked.
-    if (services.maintenance || services.assets || services.importing || services.operations) {
+    if (services.maintenance || services.assets || services.importing) {
         throw std::logic_error("authorize_services: a service has no permission-checking proxy");
     }
 
@@ -33,6 +34,10 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
     }
     if (services.reports) {
         authorized.reports = std::make_shared<AuthorizedReportService>(services.reports, session);
+    }
+    if (services.operations) {
+        authorized.operations =
+            std::make_shared<AuthorizedInventoryOperationsService>(services.operations, session);
     }
     authorized.auth = services.auth;
     authorized.session = session;
