@@ -3,8 +3,11 @@
 #include "application/auth/auth_service.h"
 #include "application/catalog/catalog_service.h"
 #include "application/inventory/inventory_service.h"
+#include "application/maintenance/maintenance_service.h"
 #include "infrastructure/database/database.h"
+#include "infrastructure/files/xlsx_inventory_exporter.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
+#include "infrastructure/sqlite/sqlite_backup_gateway.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
 #include "infrastructure/sqlite/sqlite_location_repository.h"
 #include "infrastructure/sqlite/sqlite_material_repository.h"
@@ -18,7 +21,7 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     return build_services(database, paths, AuthServiceOptions{});
 }
 
-ApplicationServices build_services(const std::shared_ptr<Database>& database, const AppPaths& /*paths*/,
+ApplicationServices build_services(const std::shared_ptr<Database>& database, const AppPaths& paths,
                                    const AuthServiceOptions& auth_options) {
     if (!database) {
         throw std::invalid_argument("build_services needs a database");
@@ -32,6 +35,9 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     services.catalog = std::make_shared<CatalogService>(catalog_store, location_store);
     services.inventory =
         std::make_shared<InventoryService>(catalog_store, location_store, material_store, stock_store);
+    services.maintenance = std::make_shared<MaintenanceService>(
+        services.catalog, services.inventory, std::make_shared<XlsxInventoryExporter>(),
+        std::make_shared<SQLiteBackupGateway>(database), MaintenanceFolders{paths.backups, paths.exports});
 
     auto auth = std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(database), auth_options);
     // Roles and the bootstrap administrator are repaired at every start, before any window exists.

@@ -9,6 +9,7 @@
 #include "application/catalog/catalog_service.h"
 #include "application/inventory/inventory_api.h"
 #include "application/inventory/inventory_service.h"
+#include "application/maintenance/maintenance_api.h"
 #include "domain/errors.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
@@ -67,15 +68,28 @@ public:
     MOCK_METHOD(DashboardSummary, get_dashboard_summary, (), (override));
 };
 
+class MockMaintenanceApi : public MaintenanceApi {
+public:
+    MOCK_METHOD(QString, create_backup, (const std::optional<QString>&, const ProgressCallback&), (override));
+    MOCK_METHOD(void, verify_backup, (const QString&, const ProgressCallback&), (override));
+    MOCK_METHOD(QString, restore_backup, (const QString&, const ProgressCallback&), (override));
+    MOCK_METHOD(QString, export_xlsx, (const std::optional<QString>&, const ProgressCallback&), (override));
+    MOCK_METHOD(QString, export_materials_csv, (const std::optional<QString>&, const ProgressCallback&),
+                (override));
+};
+
 struct Mocks {
     std::shared_ptr<StrictMock<MockCatalogApi>> catalog = std::make_shared<StrictMock<MockCatalogApi>>();
     std::shared_ptr<StrictMock<MockInventoryApi>> inventory =
         std::make_shared<StrictMock<MockInventoryApi>>();
+    std::shared_ptr<StrictMock<MockMaintenanceApi>> maintenance =
+        std::make_shared<StrictMock<MockMaintenanceApi>>();
 
     AuthorizedServices authorize(const AuthSession& session) const {
         ApplicationServices services;
         services.catalog = catalog;
         services.inventory = inventory;
+        services.maintenance = maintenance;
         return authorize_services(services, session);
     }
 };
@@ -112,6 +126,13 @@ struct OperationCase {
             [](AuthorizedServices& s) { s.inventory->op(__VA_ARGS__); }              \
     }
 
+#define MAINTENANCE_CASE(op, permission, ...)                                          \
+    OperationCase {                                                                    \
+        SERVICE_MAINTENANCE, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.maintenance, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.maintenance->op(__VA_ARGS__); }              \
+    }
+
 const std::optional<QString> NONE = std::nullopt;
 
 std::vector<OperationCase> operation_cases() {
@@ -143,6 +164,12 @@ std::vector<OperationCase> operation_cases() {
         INVENTORY_CASE(register_entry, PERM_STOCK_MANAGE, 1, 2.0, {}),
         INVENTORY_CASE(register_exit, PERM_STOCK_MANAGE, 1, 2.0, {}),
         INVENTORY_CASE(set_stock, PERM_STOCK_MANAGE, 1, 2.0, {}),
+
+        MAINTENANCE_CASE(verify_backup, NONE, QStringLiteral("copia.db"), {}),
+        MAINTENANCE_CASE(create_backup, PERM_BACKUP, std::nullopt, {}),
+        MAINTENANCE_CASE(restore_backup, PERM_BACKUP, QStringLiteral("copia.db"), {}),
+        MAINTENANCE_CASE(export_xlsx, PERM_EXPORT, std::nullopt, {}),
+        MAINTENANCE_CASE(export_materials_csv, PERM_EXPORT, QStringLiteral("a.csv"), {}),
     };
 }
 
@@ -192,7 +219,8 @@ TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
     }
     std::set<std::pair<std::string_view, std::string_view>> listed;
     for (const OperationPermission& row : permission_table()) {
-        if (row.service == SERVICE_CATALOG || row.service == SERVICE_INVENTORY) {
+        if (row.service == SERVICE_CATALOG || row.service == SERVICE_INVENTORY ||
+            row.service == SERVICE_MAINTENANCE) {
             listed.insert({row.service, row.operation});
         }
         if (row.permission) {

@@ -4,6 +4,7 @@
 #include "application/auth/auth_api.h"
 #include "application/authorization/authorized_catalog_service.h"
 #include "application/authorization/authorized_inventory_service.h"
+#include "application/authorization/authorized_maintenance_service.h"
 
 #include <stdexcept>
 
@@ -15,8 +16,8 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
             QStringLiteral("Debes cambiar la contraseña inicial antes de continuar."));
     }
     // Services without a proxy yet must not reach the user interface unchecked.
-    if (services.maintenance || services.assets || services.importing || services.commercial ||
-        services.operations || services.reports) {
+    if (services.assets || services.importing || services.commercial || services.operations ||
+        services.reports) {
         throw std::logic_error("authorize_services: a service has no permission-checking proxy");
     }
 
@@ -26,6 +27,10 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
     }
     if (services.inventory) {
         authorized.inventory = std::make_shared<AuthorizedInventoryService>(services.inventory, session);
+    }
+    if (services.maintenance) {
+        authorized.maintenance =
+            std::make_shared<AuthorizedMaintenanceService>(services.maintenance, session);
     }
     authorized.auth = services.auth;
     return authorized;
