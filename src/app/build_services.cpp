@@ -1,15 +1,19 @@
 #include "app/build_services.h"
 
 #include "application/auth/auth_service.h"
+#include "application/assets/material_asset_service.h"
 #include "application/catalog/catalog_service.h"
+#include "application/importing/material_import_service.h"
 #include "application/inventory/inventory_service.h"
 #include "application/maintenance/maintenance_service.h"
 #include "infrastructure/database/database.h"
+#include "infrastructure/files/spreadsheet_material_import_reader.h"
 #include "infrastructure/files/xlsx_inventory_exporter.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "infrastructure/sqlite/sqlite_backup_gateway.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
 #include "infrastructure/sqlite/sqlite_location_repository.h"
+#include "infrastructure/sqlite/sqlite_material_asset_gateway.h"
 #include "infrastructure/sqlite/sqlite_material_repository.h"
 #include "infrastructure/sqlite/sqlite_stock_repository.h"
 
@@ -38,6 +42,11 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     services.maintenance = std::make_shared<MaintenanceService>(
         services.catalog, services.inventory, std::make_shared<XlsxInventoryExporter>(),
         std::make_shared<SQLiteBackupGateway>(database), MaintenanceFolders{paths.backups, paths.exports});
+    services.assets = std::make_shared<MaterialAssetService>(material_store,
+                                                             std::make_shared<SQLiteMaterialAssetGateway>(database));
+    services.importing =
+        std::make_shared<MaterialImportService>(std::make_shared<SpreadsheetMaterialImportReader>(), services.catalog,
+                                                services.inventory, services.maintenance);
 
     auto auth = std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(database), auth_options);
     // Roles and the bootstrap administrator are repaired at every start, before any window exists.

@@ -4,6 +4,7 @@
 #include "app/constants.h"
 #include "application/auth/auth_api.h"
 #include "application/authorization/authorized_services.h"
+#include "application/importing/material_import_api.h"
 #include "application/maintenance/maintenance_api.h"
 #include "domain/errors.h"
 
@@ -46,6 +47,39 @@ QString absolute(const QString& path) {
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
+}
+
+// The preview's issues, one per line ("Fila 3: …", or the message alone for the whole file).
+QString issue_lines(const MaterialImportPreview& preview) {
+    QStringList lines;
+    for (const ImportIssue& issue : preview.issues) {
+        lines << (issue.row_number > 0
+                      ? QStringLiteral("Fila %1: %2").arg(issue.row_number).arg(issue.message)
+                      : issue.message);
+    }
+    return lines.join(u'\n');
+}
+
+QString import_file(AuthorizedServices& services, const ParsedArguments& arguments) {
+    const QString source = absolute(arguments.positional[0]);
+    const MaterialImportPreview preview = services.importing->preview(source);
+    if (!preview.issues.empty()) {
+        throw ValidationError(
+            QStringLiteral("La importación contiene errores. Corrígelos antes de continuar.\n") +
+            issue_lines(preview));
+    }
+    if (arguments.flags.contains(QStringLiteral("--dry-run"))) {
+        return QStringLiteral("Archivo sin incidencias: %1 artículos listos para importar.")
+            .arg(preview.records.size());
+    }
+    const MaterialImportResult result = services.importing->execute(preview);
+    return QStringLiteral(
+               "Importación completada. Nuevos: %1 · Actualizados: %2 · Ajustes de stock: %3 · Copia "
+               "previa: %4")
+        .arg(result.created)
+        .arg(result.updated)
+        .arg(result.adjusted)
+        .arg(native(result.backup));
 }
 
 // Every subcommand; a new one is one more row here.
@@ -92,6 +126,11 @@ const std::vector<Command>& commands() {
              return QStringLiteral("Exportación completada: %1")
                  .arg(native(s.maintenance->export_materials_csv(absolute(a.positional[0]))));
          }},
+        {"import",
+         "almacenario import ARCHIVO [--dry-run] --user USUARIO",
+         1,
+         {QStringLiteral("--dry-run")},
+         &import_file},
     };
     return table;
 }

@@ -15,7 +15,8 @@ struct CommandLineIo {
     static CommandLineIo standard();
 };
 
-// Whether the arguments name a subcommand (`almacenario backup DEST --user NAME`, …) rather than the
+// Whether the arguments name a subcommand (`almacenario backup DEST --user NAME`, `verify FILE`,
+// `restore FILE`, `export-xlsx FILE`, `export-csv FILE`, `import FILE [--dry-run]`) rather than the
 // desktop program.
 bool is_command_line_request(int argc, char** argv);
 

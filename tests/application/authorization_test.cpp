@@ -9,6 +9,8 @@
 #include "application/catalog/catalog_service.h"
 #include "application/inventory/inventory_api.h"
 #include "application/inventory/inventory_service.h"
+#include "application/assets/material_asset_api.h"
+#include "application/importing/material_import_api.h"
 #include "application/maintenance/maintenance_api.h"
 #include "domain/errors.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
@@ -78,18 +80,39 @@ public:
                 (override));
 };
 
+class MockMaterialAssetApi : public MaterialAssetApi {
+public:
+    MOCK_METHOD(Photo, prepare_photo, (const QString&), (override));
+    MOCK_METHOD(Material, set_photo, (Id, const QString&), (override));
+    MOCK_METHOD(Material, set_photo_data, (Id, const QByteArray&, const QString&), (override));
+    MOCK_METHOD(Material, clear_photo, (Id), (override));
+    MOCK_METHOD(std::optional<Photo>, photo_data, (Id), (override));
+};
+
+class MockMaterialImportApi : public MaterialImportApi {
+public:
+    MOCK_METHOD(MaterialImportPreview, preview, (const QString&, const ProgressCallback&), (override));
+    MOCK_METHOD(MaterialImportResult, execute, (const MaterialImportPreview&, const ProgressCallback&), (override));
+    MOCK_METHOD(QString, create_template, (const QString&), (override));
+};
+
 struct Mocks {
     std::shared_ptr<StrictMock<MockCatalogApi>> catalog = std::make_shared<StrictMock<MockCatalogApi>>();
     std::shared_ptr<StrictMock<MockInventoryApi>> inventory =
         std::make_shared<StrictMock<MockInventoryApi>>();
     std::shared_ptr<StrictMock<MockMaintenanceApi>> maintenance =
         std::make_shared<StrictMock<MockMaintenanceApi>>();
+    std::shared_ptr<StrictMock<MockMaterialAssetApi>> assets = std::make_shared<StrictMock<MockMaterialAssetApi>>();
+    std::shared_ptr<StrictMock<MockMaterialImportApi>> importing =
+        std::make_shared<StrictMock<MockMaterialImportApi>>();
 
     AuthorizedServices authorize(const AuthSession& session) const {
         ApplicationServices services;
         services.catalog = catalog;
         services.inventory = inventory;
         services.maintenance = maintenance;
+        services.importing = importing;
+        services.assets = assets;
         return authorize_services(services, session);
     }
 };
@@ -133,6 +156,19 @@ struct OperationCase {
             [](AuthorizedServices& s) { s.maintenance->op(__VA_ARGS__); }              \
     }
 
+#define ASSETS_CASE(op, permission, ...)                                          \
+    OperationCase {                                                               \
+        SERVICE_ASSETS, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.assets, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.assets->op(__VA_ARGS__); }              \
+    }
+#define IMPORTING_CASE(op, permission, ...)                                          \
+    OperationCase {                                                                  \
+        SERVICE_IMPORTING, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.importing, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.importing->op(__VA_ARGS__); }              \
+    }
+
 const std::optional<QString> NONE = std::nullopt;
 
 std::vector<OperationCase> operation_cases() {
@@ -170,6 +206,16 @@ std::vector<OperationCase> operation_cases() {
         MAINTENANCE_CASE(restore_backup, PERM_BACKUP, QStringLiteral("copia.db"), {}),
         MAINTENANCE_CASE(export_xlsx, PERM_EXPORT, std::nullopt, {}),
         MAINTENANCE_CASE(export_materials_csv, PERM_EXPORT, QStringLiteral("a.csv"), {}),
+
+        ASSETS_CASE(prepare_photo, NONE, QStringLiteral("foto.jpg")),
+        ASSETS_CASE(photo_data, NONE, 1),
+        ASSETS_CASE(set_photo, PERM_ARTICLES_MANAGE, 1, QStringLiteral("foto.jpg")),
+        ASSETS_CASE(set_photo_data, PERM_ARTICLES_MANAGE, 1, QByteArray("x"), PNG_MIME_TYPE),
+        ASSETS_CASE(clear_photo, PERM_ARTICLES_MANAGE, 1),
+
+        IMPORTING_CASE(preview, NONE, QStringLiteral("a.csv"), {}),
+        IMPORTING_CASE(execute, PERM_ARTICLES_MANAGE, MaterialImportPreview{}, {}),
+        IMPORTING_CASE(create_template, PERM_ARTICLES_MANAGE, QStringLiteral("p.xlsx")),
     };
 }
 
@@ -220,7 +266,8 @@ TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
     std::set<std::pair<std::string_view, std::string_view>> listed;
     for (const OperationPermission& row : permission_table()) {
         if (row.service == SERVICE_CATALOG || row.service == SERVICE_INVENTORY ||
-            row.service == SERVICE_MAINTENANCE) {
+            row.service == SERVICE_MAINTENANCE || row.service == SERVICE_IMPORTING ||
+            (row.service == SERVICE_ASSETS && row.operation != "qr_svg" && row.operation != "barcode_svg")) {
             listed.insert({row.service, row.operation});
         }
         if (row.permission) {

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -113,6 +114,24 @@ TEST_F(CommandLineTest, BackupVerifyRestoreAndExportsRunWithoutAWindow) {
     }
     EXPECT_TRUE(QFileInfo(file(QStringLiteral("export-xlsx.xlsx"))).isFile());
     EXPECT_TRUE(QFileInfo(file(QStringLiteral("export-csv.csv"))).isFile());
+
+    QFile source(file(QStringLiteral("alta.csv")));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write(
+        "C\xc3\xb3"
+        "digo;Material;Stock\nN-1;Nuevo;4\n");
+    source.close();
+    Outcome dry = run({QStringLiteral("import"), source.fileName(), QStringLiteral("--dry-run"),
+                       QStringLiteral("--user=gestora")});
+    EXPECT_EQ(dry.exit_code, 0) << dry.err.toStdString();
+    EXPECT_EQ(dry.out, QStringLiteral("Archivo sin incidencias: 1 artículos listos para importar."));
+    Outcome imported = run({QStringLiteral("import"), source.fileName(), QStringLiteral("--user=gestora")});
+    EXPECT_EQ(imported.exit_code, 0) << imported.err.toStdString();
+    EXPECT_TRUE(imported.out.startsWith(QStringLiteral(
+        "Importación completada. Nuevos: 1 · Actualizados: 0 · Ajustes de stock: 1 · Copia previa: ")));
+    Outcome refused = run({QStringLiteral("import"), source.fileName(), QStringLiteral("--user=lectora")});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("No tienes permisos para realizar esta acción."));
 }
 
 TEST_F(CommandLineTest, RefusalsEndWithStatusOneAndASpanishMessage) {

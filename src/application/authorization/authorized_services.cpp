@@ -5,6 +5,8 @@
 #include "application/authorization/authorized_catalog_service.h"
 #include "application/authorization/authorized_inventory_service.h"
 #include "application/authorization/authorized_maintenance_service.h"
+#include "application/authorization/authorized_material_asset_service.h"
+#include "application/authorization/authorized_material_import_service.h"
 
 #include <stdexcept>
 
@@ -16,7 +18,7 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
             QStringLiteral("Debes cambiar la contraseña inicial antes de continuar."));
     }
     // Services without a proxy yet must not reach the user interface unchecked.
-    if (services.assets || services.importing || services.commercial || services.operations ||
+    if (services.commercial || services.operations ||
         services.reports) {
         throw std::logic_error("authorize_services: a service has no permission-checking proxy");
     }
@@ -31,6 +33,12 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
     if (services.maintenance) {
         authorized.maintenance =
             std::make_shared<AuthorizedMaintenanceService>(services.maintenance, session);
+    }
+    if (services.assets) {
+        authorized.assets = std::make_shared<AuthorizedMaterialAssetService>(services.assets, session);
+    }
+    if (services.importing) {
+        authorized.importing = std::make_shared<AuthorizedMaterialImportService>(services.importing, session);
     }
     authorized.auth = services.auth;
     return authorized;
