@@ -79,6 +79,7 @@ void BM_Workbook_RawLibxlsxwriter(benchmark::State& state) {
     const std::vector<Material> materials = workbook_articles();
     QTemporaryDir folder;
     const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("crudo.xlsx")));
+    const double before = peak_rss_mib();
     for (auto _ : state) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
@@ -109,6 +110,7 @@ void BM_Workbook_RawLibxlsxwriter(benchmark::State& state) {
         }
         workbook_close(workbook);
     }
+    state.counters["peak_rss_growth_MiB"] = peak_rss_mib() - before;
 }
 BENCHMARK(BM_Workbook_RawLibxlsxwriter)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -5,14 +5,20 @@
 #include "application/auth/auth_settings.h"
 #include "application/catalog/catalog_api.h"
 #include "application/maintenance/maintenance_api.h"
+#include "presentation/i18n/language_switch.h"
+#include "presentation/i18n/translation_manager.h"
 #include "presentation/main_window.h"
+#include "presentation/maintenance/progress_window.h"
 #include "presentation/page.h"
+#include "presentation/theme/theme.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QTest>
 
 namespace almacenario {
 namespace {
@@ -176,6 +182,37 @@ TEST_F(DataMenuTest, ARestoreThatRemovesTheLoggedInAccountEndsTheSession) {
     EXPECT_TRUE(backup.said.front().endsWith(QStringLiteral(
         "Tu usuario no existe en la copia restaurada. Almacenario se cerrará; vuelve a iniciar sesión.")));
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(DataMenuTest, Screenshots) {
+    const QString folder = qEnvironmentVariable("ALMACENARIO_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "ALMACENARIO_SCREENSHOT_DIR not set";
+    }
+    QApplication& application = testing::shell_application();
+    apply_application_font(application);
+    apply_theme(application, THEME_DARK, false);
+    install_translation_manager(application);
+    const AuthSession reader = user_with_role(QStringLiteral("lectora"), QStringLiteral("Consulta"));
+    for (const QString& language : {QStringLiteral("es"), QStringLiteral("de")}) {
+        apply_language(language, false);
+        auto window = make_window(reader);
+        window->show();
+        QMenu* menu = file_menu(*window);
+        menu->popup(window->mapToGlobal(QPoint(10, 30)));
+        ProgressWindow progress(window.get());
+        progress.callback()({QStringLiteral("Comprobando la integridad de la copia…"), 420, 1000});
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(40);
+        }
+        menu->grab().save(QDir(folder).filePath(QStringLiteral("file_menu_%1.png").arg(language)));
+        window->findChild<QProgressDialog*>()->grab().save(
+            QDir(folder).filePath(QStringLiteral("progress_%1.png").arg(language)));
+        menu->hide();
+    }
+    application.setStyleSheet(QString());
+    testing::reset_interface_language();
 }
 
 }  // namespace

@@ -112,12 +112,10 @@ QString SpreadsheetMaterialImportReader::create_template(const QString& destinat
                                      .arg(QFileInfo(target).absolutePath())
                                      .toStdString());
     }
-    SheetContent materials{QStringLiteral("Materiales"), {}, {}};
+    QStringList headers;
     for (const QString& header : import_template_headers()) {
-        materials.headers << header;
+        headers << header;
     }
-    SheetContent instructions{
-        QStringLiteral("Instrucciones"), {QStringLiteral("Campo"), QStringLiteral("Uso")}, {}};
     const std::pair<const char*, const char*> uses[] = {
         {"Código", "Obligatorio y único. Ejemplo: MAT-000001."},
         {"Material", "Nombre obligatorio."},
@@ -126,9 +124,16 @@ QString SpreadsheetMaterialImportReader::create_template(const QString& destinat
         {"Stock actual", "Opcional. Si se indica, se registra un ajuste auditable."},
         {"Permite decimales", "Usa Sí/No. Solo se aplica al crear una unidad nueva."},
     };
+    std::vector<SheetRow> instruction_rows;
     for (const auto& [field, use] : uses) {
-        instructions.rows.push_back({QString::fromUtf8(field), QString::fromUtf8(use)});
+        instruction_rows.push_back({QString::fromUtf8(field), QString::fromUtf8(use)});
     }
+    const std::vector<SheetRow> no_rows;
+    const auto same = [](const SheetRow& row) { return row; };
+    const SheetContent materials = sheet_of(QStringLiteral("Materiales"), headers, no_rows, same);
+    const SheetContent instructions =
+        sheet_of(QStringLiteral("Instrucciones"), {QStringLiteral("Campo"), QStringLiteral("Uso")},
+                 instruction_rows, same);
     write_workbook(target, {materials, instructions}, {}, QString());
     return target;
 }

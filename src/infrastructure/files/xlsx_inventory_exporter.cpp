@@ -31,69 +31,66 @@ void make_folder(const QString& file) {
 }
 
 SheetContent materials_sheet(const std::vector<Material>& materials) {
-    SheetContent sheet{QStringLiteral("Materiales"),
-                       {QStringLiteral("Código"), QStringLiteral("Material"), QStringLiteral("Descripción"),
-                        QStringLiteral("Categoría"), QStringLiteral("Stock"), QStringLiteral("Unidad"),
-                        QStringLiteral("Stock mínimo"), QStringLiteral("Ubicación"), QStringLiteral("Marca"),
-                        QStringLiteral("Referencia fabricante"), QStringLiteral("Código de barras"),
-                        QStringLiteral("Observaciones"), QStringLiteral("Estado"), QStringLiteral("Activo")},
-                       {}};
-    sheet.rows.reserve(materials.size());
-    for (const Material& m : materials) {
-        sheet.rows.push_back({m.sku, m.name, m.description, m.category_name.value_or(QString()), m.stock,
-                              unit_label(m), m.minimum_stock, m.location_path.value_or(QString()), m.brand,
-                              m.manufacturer_reference, m.barcode.value_or(QString()), m.notes,
-                              m.stock_status, yes_no(m.active)});
-    }
-    return sheet;
+    return sheet_of(QStringLiteral("Materiales"),
+                    {QStringLiteral("Código"), QStringLiteral("Material"), QStringLiteral("Descripción"),
+                     QStringLiteral("Categoría"), QStringLiteral("Stock"), QStringLiteral("Unidad"),
+                     QStringLiteral("Stock mínimo"), QStringLiteral("Ubicación"), QStringLiteral("Marca"),
+                     QStringLiteral("Referencia fabricante"), QStringLiteral("Código de barras"),
+                     QStringLiteral("Observaciones"), QStringLiteral("Estado"), QStringLiteral("Activo")},
+                    materials, [](const Material& m) -> SheetRow {
+                        return {m.sku,
+                                m.name,
+                                m.description,
+                                m.category_name.value_or(QString()),
+                                m.stock,
+                                unit_label(m),
+                                m.minimum_stock,
+                                m.location_path.value_or(QString()),
+                                m.brand,
+                                m.manufacturer_reference,
+                                m.barcode.value_or(QString()),
+                                m.notes,
+                                m.stock_status,
+                                yes_no(m.active)};
+                    });
 }
 
 SheetContent movements_sheet(const std::vector<Movement>& movements) {
-    SheetContent sheet{
-        QStringLiteral("Movimientos"),
-        {QStringLiteral("Fecha"), QStringLiteral("Código"), QStringLiteral("Material"),
-         QStringLiteral("Tipo"), QStringLiteral("Variación"), QStringLiteral("Stock resultante"),
-         QStringLiteral("Referencia"), QStringLiteral("Notas")},
-        {}};
-    sheet.rows.reserve(movements.size());
-    for (const Movement& m : movements) {
-        sheet.rows.push_back({m.created_at, m.material_sku, m.material_name, m.movement_type, m.delta,
-                              m.resulting_stock, m.reference, m.notes});
-    }
-    return sheet;
+    return sheet_of(QStringLiteral("Movimientos"),
+                    {QStringLiteral("Fecha"), QStringLiteral("Código"), QStringLiteral("Material"),
+                     QStringLiteral("Tipo"), QStringLiteral("Variación"), QStringLiteral("Stock resultante"),
+                     QStringLiteral("Referencia"), QStringLiteral("Notas")},
+                    movements, [](const Movement& m) -> SheetRow {
+                        return {m.created_at, m.material_sku,    m.material_name, m.movement_type,
+                                m.delta,      m.resulting_stock, m.reference,     m.notes};
+                    });
 }
 
 SheetContent categories_sheet(const std::vector<Category>& categories) {
-    SheetContent sheet{QStringLiteral("Categorías"),
-                       {QStringLiteral("Nombre"), QStringLiteral("Descripción"), QStringLiteral("Activa")},
-                       {}};
-    for (const Category& c : categories) {
-        sheet.rows.push_back({c.name, c.description, yes_no(c.active)});
-    }
-    return sheet;
+    return sheet_of(QStringLiteral("Categorías"),
+                    {QStringLiteral("Nombre"), QStringLiteral("Descripción"), QStringLiteral("Activa")},
+                    categories, [](const Category& c) -> SheetRow {
+                        return {c.name, c.description, yes_no(c.active)};
+                    });
 }
 
 SheetContent units_sheet(const std::vector<Unit>& units) {
-    SheetContent sheet{QStringLiteral("Unidades"),
-                       {QStringLiteral("Nombre"), QStringLiteral("Símbolo"),
-                        QStringLiteral("Admite decimales"), QStringLiteral("Activa")},
-                       {}};
-    for (const Unit& u : units) {
-        sheet.rows.push_back({u.name, u.symbol, yes_no(u.allow_decimals), yes_no(u.active)});
-    }
-    return sheet;
+    return sheet_of(QStringLiteral("Unidades"),
+                    {QStringLiteral("Nombre"), QStringLiteral("Símbolo"), QStringLiteral("Admite decimales"),
+                     QStringLiteral("Activa")},
+                    units, [](const Unit& u) -> SheetRow {
+                        return {u.name, u.symbol, yes_no(u.allow_decimals), yes_no(u.active)};
+                    });
 }
 
 SheetContent locations_sheet(const std::vector<Location>& locations) {
-    SheetContent sheet{QStringLiteral("Ubicaciones"),
-                       {QStringLiteral("Ruta"), QStringLiteral("Código"), QStringLiteral("Tipo"),
-                        QStringLiteral("Descripción"), QStringLiteral("Activa")},
-                       {}};
-    for (const Location& l : locations) {
-        sheet.rows.push_back({l.path.isEmpty() ? l.name : l.path, l.code.value_or(QString()), l.location_type,
-                              l.description, yes_no(l.active)});
-    }
-    return sheet;
+    return sheet_of(QStringLiteral("Ubicaciones"),
+                    {QStringLiteral("Ruta"), QStringLiteral("Código"), QStringLiteral("Tipo"),
+                     QStringLiteral("Descripción"), QStringLiteral("Activa")},
+                    locations, [](const Location& l) -> SheetRow {
+                        return {l.path.isEmpty() ? l.name : l.path, l.code.value_or(QString()),
+                                l.location_type, l.description, yes_no(l.active)};
+                    });
 }
 
 }  // namespace

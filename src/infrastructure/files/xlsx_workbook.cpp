@@ -42,7 +42,8 @@ std::vector<int> column_widths(const SheetContent& sheet) {
     for (qsizetype c = 0; c < sheet.headers.size(); ++c) {
         widths[static_cast<std::size_t>(c)] = static_cast<int>(sheet.headers[c].size());
     }
-    for (const SheetRow& row : sheet.rows) {
+    for (std::size_t index = 0; index < sheet.row_count; ++index) {
+        const SheetRow row = sheet.row(index);
         for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
             widths[c] = std::max(widths[c], static_cast<int>(cell_text(row[c]).size()));
         }
@@ -68,7 +69,7 @@ void write_workbook(const QString& destination, const std::vector<SheetContent>&
     QFile::remove(working);
     std::int64_t total = 0;
     for (const SheetContent& sheet : sheets) {
-        total += static_cast<std::int64_t>(sheet.rows.size());
+        total += static_cast<std::int64_t>(sheet.row_count);
     }
     try {
         lxw_workbook_options options{};
@@ -99,16 +100,16 @@ void write_workbook(const QString& destination, const std::vector<SheetContent>&
             }
             worksheet_freeze_panes(worksheet, 1, 0);
             const auto last_column = static_cast<lxw_col_t>(std::max<qsizetype>(sheet.headers.size(), 1) - 1);
-            check(
-                worksheet_autofilter(worksheet, 0, 0, static_cast<lxw_row_t>(sheet.rows.size()), last_column),
-                destination);
+            check(worksheet_autofilter(worksheet, 0, 0, static_cast<lxw_row_t>(sheet.row_count), last_column),
+                  destination);
             for (qsizetype c = 0; c < sheet.headers.size(); ++c) {
                 check(worksheet_write_string(worksheet, 0, static_cast<lxw_col_t>(c),
                                              sheet.headers[c].toUtf8().constData(), header),
                       destination);
             }
             lxw_row_t row_number = 1;
-            for (const SheetRow& row : sheet.rows) {
+            for (std::size_t index = 0; index < sheet.row_count; ++index) {
+                const SheetRow row = sheet.row(index);
                 for (std::size_t c = 0; c < row.size(); ++c) {
                     const auto column = static_cast<lxw_col_t>(c);
                     if (const auto* text = std::get_if<QString>(&row[c])) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -13,11 +14,21 @@ namespace almacenario {
 using SheetCell = std::variant<QString, double>;
 using SheetRow = std::vector<SheetCell>;
 
+// A sheet to write: its name, its header row and its data rows, produced one at a time (twice: once
+// to measure the column widths, once to write), so that a large sheet is never held in memory.
 struct SheetContent {
     QString name;
     QStringList headers;
-    std::vector<SheetRow> rows;
+    std::size_t row_count = 0;
+    std::function<SheetRow(std::size_t)> row;
 };
+
+// A sheet whose rows are the given records, each turned into cells by `cells`.
+template <typename Record, typename Cells>
+SheetContent sheet_of(QString name, QStringList headers, const std::vector<Record>& records, Cells cells) {
+    return {std::move(name), std::move(headers), records.size(),
+            [&records, cells](std::size_t index) { return cells(records[index]); }};
+}
 
 // Writes `sheets` as a workbook at `destination`, through a temporary file beside it that replaces
 // the destination only once complete. Every sheet gets a bold, vertically centred header row,
