@@ -26,6 +26,12 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	@for b in build/release/bench/almacenario_bench_*; do echo "== $$b"; $$b; done
 
+.PHONY: package
+package: deps
+	cmake --preset package
+	cmake --build --preset package -j $(JOBS)
+	cpack --preset package
+
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 

@@ -8,6 +8,7 @@
 #include "application/importing/material_import_service.h"
 #include "application/inventory/inventory_service.h"
 #include "application/maintenance/maintenance_service.h"
+#include "domain/closed_sets.h"
 #include "infrastructure/files/export_files.h"
 #include "infrastructure/files/spreadsheet_material_import_reader.h"
 #include "infrastructure/files/xlsx_inventory_exporter.h"
@@ -56,7 +57,7 @@ std::vector<Material> workbook_articles() {
         m.manufacturer_reference = QStringLiteral("REF-%1").arg(i * 7);
         m.barcode = QStringLiteral("84%1").arg(i, 11, 10, QLatin1Char('0'));
         m.notes = i % 3 ? QString() : QStringLiteral("Observación %1").arg(i);
-        m.stock_status = QStringLiteral("correcto");
+        m.stock_status = StockStatus::Ok;
         materials.push_back(std::move(m));
     }
     return materials;
@@ -104,7 +105,7 @@ void BM_Workbook_RawLibxlsxwriter(benchmark::State& state) {
             text(9, m.manufacturer_reference);
             text(10, *m.barcode);
             text(11, m.notes);
-            text(12, m.stock_status);
+            text(12, stored_word(m.stock_status));
             text(13, QStringLiteral("Sí"));
             ++row;
         }

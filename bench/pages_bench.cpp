@@ -4,7 +4,7 @@
 // to the bare service calls the page makes, measured in the same run. Runs offscreen.
 #include "bench_support.h"
 
-#include "app/application_services.h"
+#include "application/application_services.h"
 #include "application/authorization/authorized_services.h"
 #include "application/catalog/catalog_service.h"
 #include "application/inventory/inventory_service.h"
@@ -15,7 +15,7 @@
 #include "presentation/main_window.h"
 #include "presentation/models/material_table_model.h"
 #include "presentation/pages/materials_page.h"
-#include "presentation/pages/pages_a_setup.h"
+#include "presentation/pages/material_pages_setup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +59,7 @@ struct Fixture {
         services = authorize_services(unwrapped, session);
 
         window = std::make_unique<MainWindow>(app_paths_for_root(storage.folder.path()), services, session);
-        install_article_pages(*window);
+        install_material_pages(*window);
         window->show();
         QApplication::processEvents();
     }

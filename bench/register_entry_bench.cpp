@@ -38,7 +38,7 @@ void BM_RegisterEntry_StoreInsertOnly(benchmark::State& state) {
     BenchDatabase fixture;
     SQLiteStockRepository stock(fixture.database);
     const NewMovement movement{.material_id = fixture.material_id,
-                               .movement_type = MOVEMENT_ENTRY,
+                               .movement_type = MovementType::Entry,
                                .delta = 1.0,
                                .reference = QStringLiteral("bench"),
                                .location_id = fixture.location_id};

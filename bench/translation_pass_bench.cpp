@@ -16,8 +16,8 @@
 #include "presentation/main_window.h"
 #include "presentation/models/material_table_model.h"
 #include "presentation/pages/materials_page.h"
-#include "presentation/pages/pages_a_setup.h"
-#include "presentation/pages/pages_b_setup.h"
+#include "presentation/pages/material_pages_setup.h"
+#include "presentation/pages/structure_pages_setup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,7 +77,7 @@ std::vector<Material> articles(int count) {
         material.location_path = QStringLiteral("Almacén principal > Estantería %1").arg(1 + index % 5);
         material.stock = index % 7;
         material.minimum_stock = 3;
-        material.stock_status = QString::fromLatin1(STATUSES[index % 3]);
+        material.stock_status = stock_status_from_word(QString::fromLatin1(STATUSES[index % 3])).value_or(StockStatus::Ok);
         materials.push_back(std::move(material));
     }
     return materials;
@@ -99,7 +99,7 @@ std::unique_ptr<MaterialsPage> articles_page(int count) {
 std::unique_ptr<MainWindow> main_window() {
     Fixture& f = fixture();
     auto window = std::make_unique<MainWindow>(f.paths, f.authorized, f.session, f.services.auth);
-    install_article_pages(*window);
+    install_material_pages(*window);
     install_structure_pages(*window);
     for (int page = 0; page < window->page_count(); ++page) {
         window->show_page(page);

@@ -14,6 +14,7 @@ PACKAGES=(
     fonts-dejavu-core
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth python3
+    desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

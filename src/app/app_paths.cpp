@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <stdexcept>
@@ -18,7 +19,9 @@ std::optional<QString> environment_value(const char* name) {
     return qEnvironmentVariable(name);
 }
 
-QString join(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+QString join(const QString& folder, const QString& name) {
+    return QDir(folder).filePath(name);
+}
 
 QString resolved_executable_directory() {
     QString executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
@@ -29,14 +32,31 @@ QString resolved_executable_directory() {
     return QFileInfo(canonical.isEmpty() ? executable : canonical).absolutePath();
 }
 
+[[noreturn]] void throw_folder_error(const QString& folder) {
+    throw std::runtime_error(QStringLiteral("No se puede crear la carpeta %1.")
+                                 .arg(QDir::toNativeSeparators(folder))
+                                 .toStdString());
+}
+
 }  // namespace
 
+void ensure_private_folder(const QString& folder) {
+    const bool existed = QFileInfo(folder).isDir();
+    if (!QDir().mkpath(folder)) {
+        throw_folder_error(folder);
+    }
+    if (!existed) {
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
 const AppPaths& AppPaths::ensure() const {
-    for (const QString& folder : {root, data, backups, exports}) {
-        if (!QDir().mkpath(folder)) {
-            throw std::runtime_error(
-                QStringLiteral("No se puede crear la carpeta %1.").arg(QDir::toNativeSeparators(folder)).toStdString());
-        }
+    for (const QString& folder : {root, data, backups}) {
+        ensure_private_folder(folder);
+    }
+    if (!QDir().mkpath(exports)) {
+        throw_folder_error(exports);
     }
     return *this;
 }
@@ -82,9 +102,12 @@ AppPaths get_app_paths(const PathEnvironment& environment) {
         return app_paths_for_root(join(join(*environment.local_app_data, VENDOR_NAME), APPLICATION_NAME));
     }
     const QString hidden_vendor = QLatin1Char('.') + VENDOR_NAME.toLower();
-    return app_paths_for_root(join(join(environment.home_directory, hidden_vendor), APPLICATION_NAME.toLower()));
+    return app_paths_for_root(
+        join(join(environment.home_directory, hidden_vendor), APPLICATION_NAME.toLower()));
 }
 
-AppPaths get_app_paths() { return get_app_paths(PathEnvironment::from_process()); }
+AppPaths get_app_paths() {
+    return get_app_paths(PathEnvironment::from_process());
+}
 
 }  // namespace almacenario

@@ -13,6 +13,8 @@ struct AppPaths {
     QString database;
 
     // Creates root, data, backups and exports (with missing parents) and returns the same record.
+    // Root, data and backups are created readable by the user only (0700) whatever the umask;
+    // exports follow the umask, since they are meant to be shared.
     // Throws std::runtime_error when a folder cannot be created.
     const AppPaths& ensure() const;
 };
@@ -29,6 +31,10 @@ struct PathEnvironment {
 
     static PathEnvironment from_process();
 };
+
+// Creates `folder` (with missing parents); a folder it creates is readable by the user only.
+// Throws std::runtime_error when it cannot be created.
+void ensure_private_folder(const QString& folder);
 
 AppPaths app_paths_for_root(const QString& root);
 

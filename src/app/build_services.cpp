@@ -3,18 +3,23 @@
 #include "application/auth/auth_service.h"
 #include "application/assets/material_asset_service.h"
 #include "application/catalog/catalog_service.h"
+#include "application/commercial/commercial_service.h"
 #include "application/importing/material_import_service.h"
 #include "application/inventory/inventory_service.h"
 #include "application/maintenance/maintenance_service.h"
+#include "application/reports/report_service.h"
 #include "infrastructure/database/database.h"
+#include "infrastructure/files/csv_pdf_report_exporter.h"
 #include "infrastructure/files/spreadsheet_material_import_reader.h"
 #include "infrastructure/files/xlsx_inventory_exporter.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "infrastructure/sqlite/sqlite_backup_gateway.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
+#include "infrastructure/sqlite/sqlite_commercial_gateway.h"
 #include "infrastructure/sqlite/sqlite_location_repository.h"
 #include "infrastructure/sqlite/sqlite_material_asset_gateway.h"
 #include "infrastructure/sqlite/sqlite_material_repository.h"
+#include "infrastructure/sqlite/sqlite_report_gateway.h"
 #include "infrastructure/sqlite/sqlite_stock_repository.h"
 
 #include <stdexcept>
@@ -47,6 +52,11 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     services.importing =
         std::make_shared<MaterialImportService>(std::make_shared<SpreadsheetMaterialImportReader>(), services.catalog,
                                                 services.inventory, services.maintenance);
+    services.commercial = std::make_shared<CommercialService>(
+        std::make_shared<SQLiteCommercialGateway>(database), services.inventory, services.catalog);
+    services.reports =
+        std::make_shared<ReportService>(services.inventory, std::make_shared<SQLiteReportGateway>(database),
+                                        std::make_shared<CsvPdfReportExporter>());
 
     auto auth = std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(database), auth_options);
     // Roles and the bootstrap administrator are repaired at every start, before any window exists.

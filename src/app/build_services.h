@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_paths.h"
-#include "app/application_services.h"
+#include "application/application_services.h"
 #include "app/bootstrap.h"
 
 #include <memory>

@@ -9,6 +9,8 @@ inline const QString APPLICATION_NAME = QStringLiteral("Almacenario");
 inline const QString DATABASE_FILE_NAME = QStringLiteral("almacenario.db");
 inline const QString PACKAGE_VERSION = QStringLiteral(ALMACENARIO_VERSION);
 inline const QString APPLICATION_ICON = QStringLiteral("resources/icons/almacenario_app.ico");
+// Names the menu entry, its icon and the AppStream data, so the desktop matches windows to the entry.
+inline const QString DESKTOP_ENTRY_ID = QStringLiteral("com.kestrova.Almacenario");
 
 inline const char* const PORTABLE_ENV = "KESTROVA_ALMACENARIO_PORTABLE";
 inline const char* const PORTABLE_ROOT_ENV = "KESTROVA_ALMACENARIO_PORTABLE_ROOT";

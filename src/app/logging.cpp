@@ -176,12 +176,7 @@ Logger& application_logger() {
 }
 
 Logger& configure_logging(const AppPaths& paths) {
-    const QString folder = log_folder(paths);
-    if (!QDir().mkpath(folder)) {
-        throw std::runtime_error(QStringLiteral("No se puede crear la carpeta %1.")
-                                     .arg(QDir::toNativeSeparators(folder))
-                                     .toStdString());
-    }
+    ensure_private_folder(log_folder(paths));
     Logger& logger = application_logger();
     logger.set_level(LogLevel::Info);
     if (!logger.has_handler()) {

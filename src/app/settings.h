@@ -7,24 +7,49 @@
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace almacenario {
 
-// User settings keys. Every reader and writer goes through these names.
-inline const QString SETTING_UI_LANGUAGE = QStringLiteral("ui/language");
-inline const QString SETTING_UI_THEME = QStringLiteral("ui/theme");
-inline const QString SETTING_INSTALL_FRESH_START = QStringLiteral("install/fresh_start");
-inline const QString SETTING_INSTALL_LANGUAGE = QStringLiteral("install/language");
-inline const QString SETTING_SETUP_FIRST_RUN_COMPLETED = QStringLiteral("setup/first_run_completed");
-inline const QString SETTING_GENERAL_CURRENCY = QStringLiteral("general/currency");
-inline const QString SETTING_GENERAL_DECIMALS = QStringLiteral("general/decimals");
-inline const QString SETTING_GENERAL_DEFAULT_VAT = QStringLiteral("general/default_vat");
-inline const QString SETTING_BACKUP_FREQUENCY = QStringLiteral("backup/frequency");
-inline const QString SETTING_BACKUP_RETENTION = QStringLiteral("backup/retention");
-inline const QString SETTING_BACKUP_LAST_AUTO = QStringLiteral("backup/last_auto");
-inline const QString SETTING_UPDATES_CHECK_ON_START = QStringLiteral("updates/check_on_start");
-inline const QString SETTING_LABELS_SIZE = QStringLiteral("labels/size");
-inline const QString SETTING_LABELS_MODE = QStringLiteral("labels/mode");
+// Every user setting of the program. Keys, defaults and the check of stored values live in one
+// table (settings.cpp); callers name a setting, never a key or a default.
+enum class Setting {
+    UiLanguage,              // ui/language: "es", "en", "fr", "pt", "de", "it", "pl"; default "es"
+    UiTheme,                 // ui/theme: "oscuro", "claro"; default "oscuro"
+    InstallFreshStart,       // install/fresh_start: written by the installer; default "0"
+    InstallLanguage,         // install/language: the installer's language word; no default
+    SetupFirstRunCompleted,  // setup/first_run_completed: boolean; default false
+    GeneralCurrency,         // general/currency: "EUR", "USD", "GBP"; default "EUR"
+    GeneralDecimals,         // general/decimals: integer 0 to 4; default 2
+    GeneralDefaultVat,       // general/default_vat: decimal 0 to 100 with at most 2 decimals; default "21"
+    BackupFrequency,         // backup/frequency: "off", "daily", "weekly"; default "daily"
+    BackupRetention,         // backup/retention: integer 1 to 100; default 10
+    BackupLastAuto,          // backup/last_auto: local ISO 8601 date-time; no default
+    UpdatesCheckOnStart,     // updates/check_on_start: boolean; default false
+    LabelsSize,              // labels/size: "small", "medium", "large"; default "medium"
+    LabelsMode,              // labels/mode: "both", "qr", "barcode"; default "both"
+};
+
+// Every setting, in the order above.
+const std::vector<Setting>& all_settings();
+
+// The stored name of a setting ("ui/language").
+QString setting_key(Setting setting);
+
+// The default of a setting; an invalid QVariant for the settings that have none.
+QVariant setting_default(Setting setting);
+
+// The stored value in its normal form when it passes the setting's check, else nothing.
+std::optional<QVariant> checked_setting_value(Setting setting, const QVariant& stored);
+
+// The stored value when it passes the check, else the default.
+QVariant read_setting(const QSettings& settings, Setting setting);
+QVariant read_setting(Setting setting);
+
+// Stores `value` in its normal form; a value the setting does not accept is refused
+// (std::invalid_argument) and nothing is written.
+void write_setting(QSettings& settings, Setting setting, const QVariant& value);
+void remove_setting(QSettings& settings, Setting setting);
 
 inline const QString PORTABLE_SETTINGS_FOLDER = QStringLiteral("settings");
 
@@ -35,8 +60,6 @@ std::unique_ptr<QSettings> open_settings();
 // A stored boolean is taken as it is; any other value counts as true when, trimmed and in lower case,
 // it is one of "1", "on", "si", "sí", "yes", "true". A missing value gives the default.
 bool bool_setting_value(const QVariant& value, bool default_value);
-bool bool_setting(const QSettings& settings, const QString& key, bool default_value);
-bool bool_setting(const QString& key, bool default_value);
 
 // Same test as the portable choice of the data folders.
 bool portable_mode(const PathEnvironment& environment);

@@ -83,6 +83,17 @@ double validate_positive_number(double value, const QString& field_name) {
     return value;
 }
 
+double validate_quantity_bound(double value, const QString& field_name) {
+    if (!(value <= QUANTITY_MAX)) {
+        throw ValidationError(QStringLiteral("%1 no puede superar 999999999.").arg(field_name));
+    }
+    return value;
+}
+
+double to_thousandths(double quantity) {
+    return std::round(quantity * 1000.0) / 1000.0;
+}
+
 double validate_non_negative_number(const QString& text, const QString& field_name) {
     return validate_non_negative_number(parse_decimal(text).value_or(std::nan("")), field_name);
 }

@@ -29,6 +29,16 @@ double validate_non_negative_number(double value, const QString& field_name);
 // The value when finite and > 0; otherwise "{field_name} debe ser un número mayor que cero.".
 double validate_positive_number(double value, const QString& field_name);
 
+// The largest quantity, minimum stock or stock target the program takes, the interface's own limit.
+// Balances are kept within it as well: there a double still tells thousandths apart exactly.
+inline constexpr double QUANTITY_MAX = 999'999'999.0;
+
+// The value when it does not exceed QUANTITY_MAX; otherwise "{field_name} no puede superar 999999999.".
+double validate_quantity_bound(double value, const QString& field_name);
+
+// Quantities are kept to thousandths, as the interface enters them (half away from zero).
+double to_thousandths(double quantity);
+
 // Text forms: the trimmed text is read as a decimal number ("." as separator, optional sign and
 // exponent); text that is not a number fails with the same message as an out-of-range value.
 double validate_non_negative_number(const QString& text, const QString& field_name);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <stdexcept>
 
 namespace almacenario {
 
@@ -41,6 +42,18 @@ public:
 class InsufficientStockError : public InventoryError {
 public:
     using InventoryError::InventoryError;
+};
+
+// A failure of the storage beneath the program (busy after the wait, disk full, read-only, damaged
+// file). what() keeps the technical text for the log; user_message() is the Spanish sentence shown.
+class StorageError : public std::runtime_error {
+public:
+    StorageError(const QString& technical_message, QString user_message)
+        : std::runtime_error(technical_message.toStdString()), user_message_(std::move(user_message)) {}
+    const QString& user_message() const noexcept { return user_message_; }
+
+private:
+    QString user_message_;
 };
 
 }  // namespace almacenario

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/closed_sets.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -64,7 +66,7 @@ struct Material {
     double minimum_stock = 0.0;
     bool active = true;
     double stock = 0.0;
-    QString stock_status;  // derived from stock and minimum_stock by the store that builds the record
+    StockStatus stock_status = StockStatus::Out;  // derived from stock and minimum_stock by the store
     QString created_at;
     QString updated_at;
 };
@@ -74,7 +76,7 @@ struct Movement {
     Id material_id = 0;
     QString material_sku;
     QString material_name;
-    QString movement_type;  // "entrada", "salida" or "ajuste"
+    MovementType movement_type = MovementType::Entry;
     double delta = 0.0;
     double resulting_stock = 0.0;
     QString reference;
@@ -89,10 +91,6 @@ struct DashboardSummary {
     std::int64_t low_stock_materials = 0;
     std::int64_t out_of_stock_materials = 0;
 };
-
-inline const QString MOVEMENT_ENTRY = QStringLiteral("entrada");
-inline const QString MOVEMENT_EXIT = QStringLiteral("salida");
-inline const QString MOVEMENT_ADJUSTMENT = QStringLiteral("ajuste");
 
 inline const QString PATH_SEPARATOR = QStringLiteral(" > ");
 

@@ -54,6 +54,13 @@ struct LocationUpdate {
     bool active = true;
 };
 
+// The deepest a category or location tree may grow on create and move (a root is level 1). Deeper trees
+// written by earlier versions still load: their listed paths show the first levels, "…" and the name.
+inline constexpr int TREE_DEPTH_MAX = 32;
+
+// The longest search text taken, in characters: well under SQLite's limit on a LIKE pattern.
+inline constexpr int SEARCH_TEXT_MAX = 200;
+
 struct MaterialQuery {
     QString search{};
     std::optional<Id> category_id{};
@@ -84,7 +91,7 @@ struct MaterialUpdate {
 
 struct NewMovement {
     Id material_id = 0;
-    QString movement_type{};
+    MovementType movement_type = MovementType::Entry;
     double delta = 0.0;
     QString reference{};
     QString notes{};

@@ -2,14 +2,14 @@
 
 namespace almacenario {
 
-QString stock_status(double stock, double minimum_stock) {
+StockStatus stock_status(double stock, double minimum_stock) {
     if (stock <= QUANTITY_EPSILON) {
-        return STOCK_STATUS_OUT;
+        return StockStatus::Out;
     }
     if (minimum_stock > QUANTITY_EPSILON && stock <= minimum_stock + QUANTITY_EPSILON) {
-        return STOCK_STATUS_LOW;
+        return StockStatus::Low;
     }
-    return STOCK_STATUS_OK;
+    return StockStatus::Ok;
 }
 
 }  // namespace almacenario

@@ -46,11 +46,9 @@ QString format_quantity_with_unit(double value, const Material& material) {
     return unit.isEmpty() ? quantity : quantity + QLatin1Char(' ') + unit;
 }
 
-QString movement_type_label(const QString& movement_type) {
-    if (movement_type.isEmpty()) {
-        return movement_type;
-    }
-    return movement_type.left(1).toUpper() + movement_type.mid(1);
+QString movement_type_label(MovementType movement_type) {
+    const QString word = stored_word(movement_type);
+    return word.left(1).toUpper() + word.mid(1);
 }
 
 QString text_or_dash(const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/closed_sets.h"
+
 #include <QString>
 #include <initializer_list>
 #include <vector>
@@ -23,7 +25,7 @@ QString unit_label(const Material& material);
 QString format_quantity_with_unit(double value, const Material& material);
 
 // A movement type with its first letter in upper case: "Entrada", "Salida", "Ajuste".
-QString movement_type_label(const QString& movement_type);
+QString movement_type_label(MovementType movement_type);
 
 // "—" for a missing or empty text.
 QString text_or_dash(const QString& text);

@@ -61,11 +61,13 @@ TEST_F(SettingsTest, BoolSettingReadsTheTruthyWords) {
     };
     auto settings = open_settings();
     for (const Case& c : cases) {
-        settings->setValue(SETTING_SETUP_FIRST_RUN_COMPLETED, c.stored);
+        settings->setValue(setting_key(Setting::SetupFirstRunCompleted), c.stored);
         if (!c.stored.isValid()) {
-            settings->remove(SETTING_SETUP_FIRST_RUN_COMPLETED);
+            settings->remove(setting_key(Setting::SetupFirstRunCompleted));
         }
-        EXPECT_EQ(bool_setting(*settings, SETTING_SETUP_FIRST_RUN_COMPLETED, c.default_value), c.expected)
+        EXPECT_EQ(bool_setting_value(settings->value(setting_key(Setting::SetupFirstRunCompleted)),
+                                     c.default_value),
+                  c.expected)
             << qPrintable(c.stored.toString());
     }
 }
@@ -75,11 +77,70 @@ TEST_F(SettingsTest, StoredValuesSurviveReopeningTheStore) {
         auto settings = open_settings();
         EXPECT_EQ(settings->organizationName(), QStringLiteral("Kestrova"));
         EXPECT_EQ(settings->applicationName(), QStringLiteral("Almacenario"));
-        settings->setValue(SETTING_UPDATES_CHECK_ON_START, false);
-        settings->setValue(SETTING_INSTALL_FRESH_START, QStringLiteral("yes"));
+        settings->setValue(setting_key(Setting::UpdatesCheckOnStart), false);
+        settings->setValue(setting_key(Setting::InstallFreshStart), QStringLiteral("yes"));
     }
-    EXPECT_FALSE(bool_setting(SETTING_UPDATES_CHECK_ON_START, true));
-    EXPECT_TRUE(bool_setting(SETTING_INSTALL_FRESH_START, false));
+    EXPECT_FALSE(read_setting(Setting::UpdatesCheckOnStart).toBool());
+    EXPECT_TRUE(bool_setting_value(read_setting(Setting::InstallFreshStart), false));
+}
+
+TEST_F(SettingsTest, TypedSettingsGiveTheirDefaultForMissingOrInvalidValues) {
+    struct Case {
+        Setting setting;
+        QVariant stored;    // invalid: nothing stored
+        QVariant expected;  // what read_setting gives
+    };
+    const Case cases[] = {
+        {Setting::UiLanguage, QVariant(), QStringLiteral("es")},
+        {Setting::UiLanguage, QStringLiteral(" DE "), QStringLiteral("de")},
+        {Setting::UiLanguage, QStringLiteral("pt_BR"), QStringLiteral("pt")},
+        {Setting::UiLanguage, QStringLiteral("klingon"), QStringLiteral("es")},
+        {Setting::UiTheme, QStringLiteral("Claro"), QStringLiteral("claro")},
+        {Setting::UiTheme, QStringLiteral("rosa"), QStringLiteral("oscuro")},
+        {Setting::GeneralCurrency, QStringLiteral("USD"), QStringLiteral("USD")},
+        {Setting::GeneralCurrency, QStringLiteral("JPY"), QStringLiteral("EUR")},
+        {Setting::GeneralDecimals, QStringLiteral("4"), 4},
+        {Setting::GeneralDecimals, QStringLiteral("5"), 2},
+        {Setting::GeneralDefaultVat, QStringLiteral("10,5"), QStringLiteral("10.5")},
+        {Setting::GeneralDefaultVat, QStringLiteral("100.01"), QStringLiteral("21")},
+        {Setting::GeneralDefaultVat, QStringLiteral("7.125"), QStringLiteral("21")},
+        {Setting::BackupFrequency, QStringLiteral("weekly"), QStringLiteral("weekly")},
+        {Setting::BackupFrequency, QStringLiteral("monthly"), QStringLiteral("daily")},
+        {Setting::BackupRetention, QStringLiteral("0"), 10},
+        {Setting::BackupRetention, QStringLiteral("100"), 100},
+        {Setting::BackupLastAuto, QStringLiteral("2026-12-20T14:03:00"),
+         QStringLiteral("2026-12-20T14:03:00")},
+        {Setting::BackupLastAuto, QStringLiteral("ayer"), QVariant()},
+        {Setting::UpdatesCheckOnStart, QStringLiteral("sí"), true},
+        {Setting::UpdatesCheckOnStart, QVariant(), false},
+        {Setting::LabelsSize, QStringLiteral("huge"), QStringLiteral("medium")},
+        {Setting::LabelsMode, QStringLiteral("QR"), QStringLiteral("qr")},
+    };
+    auto settings = open_settings();
+    for (const Case& c : cases) {
+        remove_setting(*settings, c.setting);
+        if (c.stored.isValid()) {
+            settings->setValue(setting_key(c.setting), c.stored);
+        }
+        EXPECT_EQ(read_setting(*settings, c.setting), c.expected)
+            << qPrintable(setting_key(c.setting)) << " = " << qPrintable(c.stored.toString());
+    }
+}
+
+TEST_F(SettingsTest, InvalidValuesAreNeverWritten) {
+    auto settings = open_settings();
+    write_setting(*settings, Setting::BackupRetention, 3);
+    EXPECT_THROW(write_setting(*settings, Setting::BackupRetention, 101), std::invalid_argument);
+    EXPECT_THROW(write_setting(*settings, Setting::UiLanguage, QStringLiteral("xx")), std::invalid_argument);
+    EXPECT_EQ(read_setting(*settings, Setting::BackupRetention), 3);
+    EXPECT_FALSE(settings->contains(setting_key(Setting::UiLanguage)));
+    for (const Setting setting : all_settings()) {
+        EXPECT_FALSE(setting_key(setting).isEmpty());
+        const QVariant fallback = setting_default(setting);
+        if (fallback.isValid()) {
+            EXPECT_EQ(checked_setting_value(setting, fallback), fallback) << qPrintable(setting_key(setting));
+        }
+    }
 }
 
 TEST_F(SettingsTest, PortableModeIsTheSameTestAsTheFolderRules) {
@@ -106,12 +167,12 @@ TEST_F(SettingsTest, PortableSettingsLiveInAnIniFileBesideTheExecutable) {
     EXPECT_EQ(QSettings::defaultFormat(), QSettings::IniFormat);
     {
         auto settings = open_settings();
-        settings->setValue(SETTING_UI_THEME, QStringLiteral("claro"));
+        settings->setValue(setting_key(Setting::UiTheme), QStringLiteral("claro"));
         settings->sync();
         EXPECT_EQ(settings->fileName(), expected_folder + QStringLiteral("/Kestrova/Almacenario.ini"));
     }
     EXPECT_TRUE(QFile::exists(expected_folder + QStringLiteral("/Kestrova/Almacenario.ini")));
-    EXPECT_EQ(open_settings()->value(SETTING_UI_THEME).toString(), QStringLiteral("claro"));
+    EXPECT_EQ(open_settings()->value(setting_key(Setting::UiTheme)).toString(), QStringLiteral("claro"));
 }
 
 TEST_F(SettingsTest, PortableSettingsFolderThatCannotBeCreatedIsAnError) {

@@ -1,6 +1,6 @@
 #include "application/authorization/authorized_services.h"
 
-#include "app/application_services.h"
+#include "application/application_services.h"
 #include "application/auth/auth_api.h"
 #include "application/auth/auth_records.h"
 #include "application/auth/auth_service.h"
@@ -12,6 +12,7 @@
 #include "application/assets/material_asset_api.h"
 #include "application/importing/material_import_api.h"
 #include "application/maintenance/maintenance_api.h"
+#include "application/reports/report_api.h"
 #include "domain/errors.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
@@ -96,6 +97,18 @@ public:
     MOCK_METHOD(QString, create_template, (const QString&), (override));
 };
 
+class MockReportApi : public ReportApi {
+public:
+    MOCK_METHOD(InventoryReport, inventory_report, (const InventoryReportQuery&), (override));
+    MOCK_METHOD(MovementReport, movement_report, (const MovementReportQuery&), (override));
+    MOCK_METHOD(QString, export_csv, (const QString&, const QStringList&, const std::vector<ReportRow>&),
+                (override));
+    MOCK_METHOD(QString, export_pdf,
+                (const QString&, const QString&, const QString&, const QStringList&,
+                 const std::vector<ReportRow>&, const QStringList&),
+                (override));
+};
+
 struct Mocks {
     std::shared_ptr<StrictMock<MockCatalogApi>> catalog = std::make_shared<StrictMock<MockCatalogApi>>();
     std::shared_ptr<StrictMock<MockInventoryApi>> inventory =
@@ -105,6 +118,7 @@ struct Mocks {
     std::shared_ptr<StrictMock<MockMaterialAssetApi>> assets = std::make_shared<StrictMock<MockMaterialAssetApi>>();
     std::shared_ptr<StrictMock<MockMaterialImportApi>> importing =
         std::make_shared<StrictMock<MockMaterialImportApi>>();
+    std::shared_ptr<StrictMock<MockReportApi>> reports = std::make_shared<StrictMock<MockReportApi>>();
 
     AuthorizedServices authorize(const AuthSession& session) const {
         ApplicationServices services;
@@ -113,6 +127,7 @@ struct Mocks {
         services.maintenance = maintenance;
         services.importing = importing;
         services.assets = assets;
+        services.reports = reports;
         return authorize_services(services, session);
     }
 };
@@ -169,6 +184,13 @@ struct OperationCase {
             [](AuthorizedServices& s) { s.importing->op(__VA_ARGS__); }              \
     }
 
+#define REPORTS_CASE(op, permission, ...)                                          \
+    OperationCase {                                                                \
+        SERVICE_REPORTS, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.reports, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.reports->op(__VA_ARGS__); }              \
+    }
+
 const std::optional<QString> NONE = std::nullopt;
 
 std::vector<OperationCase> operation_cases() {
@@ -216,6 +238,10 @@ std::vector<OperationCase> operation_cases() {
         IMPORTING_CASE(preview, NONE, QStringLiteral("a.csv"), {}),
         IMPORTING_CASE(execute, PERM_ARTICLES_MANAGE, MaterialImportPreview{}, {}),
         IMPORTING_CASE(create_template, PERM_ARTICLES_MANAGE, QStringLiteral("p.xlsx")),
+        REPORTS_CASE(inventory_report, NONE, {}),
+        REPORTS_CASE(movement_report, NONE, {}),
+        REPORTS_CASE(export_csv, PERM_EXPORT, QStringLiteral("informe.csv"), {}, {}),
+        REPORTS_CASE(export_pdf, PERM_EXPORT, QStringLiteral("informe.pdf"), {}, {}, {}, {}, {}),
     };
 }
 
@@ -258,16 +284,22 @@ TEST(Authorization, WhatEachBuiltInRoleMayChange) {
 }
 
 TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
+    // The services whose every operation has a case above (the photo service draws no codes yet).
+    const auto compared = [](std::string_view service, std::string_view operation) {
+        return service == SERVICE_CATALOG || service == SERVICE_INVENTORY || service == SERVICE_MAINTENANCE ||
+               service == SERVICE_IMPORTING ||
+               (service == SERVICE_ASSETS && operation != "qr_svg" && operation != "barcode_svg");
+    };
     std::set<std::pair<std::string_view, std::string_view>> tested;
     for (const OperationCase& c : operation_cases()) {
-        tested.insert({c.service, c.operation});
+        if (compared(c.service, c.operation)) {
+            tested.insert({c.service, c.operation});
+        }
         EXPECT_EQ(required_permission(c.service, c.operation), c.permission) << c.operation;
     }
     std::set<std::pair<std::string_view, std::string_view>> listed;
     for (const OperationPermission& row : permission_table()) {
-        if (row.service == SERVICE_CATALOG || row.service == SERVICE_INVENTORY ||
-            row.service == SERVICE_MAINTENANCE || row.service == SERVICE_IMPORTING ||
-            (row.service == SERVICE_ASSETS && row.operation != "qr_svg" && row.operation != "barcode_svg")) {
+        if (compared(row.service, row.operation)) {
             listed.insert({row.service, row.operation});
         }
         if (row.permission) {

@@ -493,6 +493,72 @@ TEST_F(CatalogServiceOnDatabase, HierarchyRulesHoldOnStoredTrees) {
     EXPECT_EQ(catalog.list_locations(true).size(), 1u);
 }
 
+TEST_F(CatalogServiceOnDatabase, TreesMayNotGrowPastThirtyTwoLevels) {
+    std::vector<Category> categories{catalog.create_category({.name = QStringLiteral("C1")})};
+    std::vector<Location> locations{catalog.create_location({.name = QStringLiteral("L1")})};
+    for (int level = 2; level <= 32; ++level) {
+        categories.push_back(catalog.create_category(
+            {.name = QStringLiteral("C%1").arg(level), .parent_id = categories.back().id}));
+        locations.push_back(catalog.create_location(
+            {.parent_id = locations.back().id, .name = QStringLiteral("L%1").arg(level)}));
+    }
+    const QString category_message =
+        QStringLiteral("Las categorías no pueden anidarse en más de 32 niveles.");
+    const QString location_message =
+        QStringLiteral("Las ubicaciones no pueden anidarse en más de 32 niveles.");
+    EXPECT_EQ(error_message<ValidationError>([&] {
+                  catalog.create_category({.name = QStringLiteral("C33"), .parent_id = categories.back().id});
+              }),
+              category_message);
+    EXPECT_EQ(error_message<ValidationError>([&] {
+                  catalog.create_location({.parent_id = locations.back().id, .name = QStringLiteral("L33")});
+              }),
+              location_message);
+
+    // Moving a two-level branch counts its own depth too: below level 31 it would reach 33.
+    const Category branch = catalog.create_category({.name = QStringLiteral("Rama")});
+    catalog.create_category({.name = QStringLiteral("Hoja"), .parent_id = branch.id});
+    Category moved = find_category(catalog, branch.id);
+    moved.parent_id = categories[30].id;
+    EXPECT_EQ(error_message<ValidationError>([&] { catalog.update_category(moved); }), category_message);
+    moved.parent_id = categories[29].id;
+    EXPECT_EQ(catalog.update_category(moved).parent_id, std::optional<Id>(categories[29].id));
+
+    const Location aisle = catalog.create_location({.name = QStringLiteral("Pasillo")});
+    catalog.create_location({.parent_id = aisle.id, .name = QStringLiteral("Hueco")});
+    EXPECT_EQ(error_message<ValidationError>([&] { catalog.move_location(aisle.id, locations[30].id, 0); }),
+              location_message);
+    Location placed = catalog.get_location(aisle.id);
+    placed.parent_id = locations[30].id;
+    EXPECT_EQ(error_message<ValidationError>([&] { catalog.update_location(placed); }), location_message);
+    EXPECT_EQ(catalog.move_location(aisle.id, locations[29].id, 0).parent_id,
+              std::optional<Id>(locations[29].id));
+}
+
+TEST_F(CatalogServiceOnDatabase, DeeperTreesFromEarlierVersionsStillLoadAndEdit) {
+    // Written straight to the file, as an earlier version without the limit could have.
+    services.temp.db().write([](Connection& c) {
+        c.execute_script(QStringLiteral("INSERT INTO locations (name) VALUES ('N1')"));
+        for (int level = 2; level <= 40; ++level) {
+            c.execute(QStringLiteral("INSERT INTO locations (name, parent_id) VALUES (?, ?)"),
+                      QStringLiteral("N%1").arg(level), c.last_insert_id());
+        }
+    });
+    const std::vector<Location> listed = catalog.list_locations(true);
+    ASSERT_EQ(listed.size(), 40u);
+    for (int level = 1; level <= 40; ++level) {
+        EXPECT_EQ(listed[level - 1].name, QStringLiteral("N%1").arg(level));
+    }
+    // Paths stop growing below the limit, so that listing stays linear in the rows.
+    EXPECT_TRUE(listed[32].path.startsWith(QStringLiteral("N1 > N2 > ")));
+    EXPECT_TRUE(listed[32].path.endsWith(QStringLiteral("N32 > N33")));
+    Location deepest = listed.back();
+    EXPECT_TRUE(deepest.path.startsWith(QStringLiteral("N1 > N2 > ")));
+    EXPECT_TRUE(deepest.path.endsWith(QStringLiteral("N32 > … > N40")));
+    deepest.description = QStringLiteral("sigue editable");
+    EXPECT_EQ(catalog.update_location(deepest).description, QStringLiteral("sigue editable"));
+}
+
 TEST_F(CatalogServiceOnDatabase, NegativeMovePositionPutsTheLocationFirst) {
     const Location hall = catalog.create_location({.name = QStringLiteral("Nave")});
     const Location first = catalog.create_location({.parent_id = hall.id, .name = QStringLiteral("Uno")});

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace almacenario {
 namespace {
@@ -331,7 +332,7 @@ using MovementCall = std::function<void(InventoryService&, Id, double, const Mov
 struct MovementKind {
     const char* label;
     MovementCall call;
-    QString type;
+    MovementType type;
     double sign;
     QString quantity_phrase;
     QString inactive_article;
@@ -342,12 +343,12 @@ std::vector<MovementKind> movement_kinds() {
     return {
         {"entry",
          [](InventoryService& s, Id id, double q, const MovementDetails& d) { s.register_entry(id, q, d); },
-         QStringLiteral("entrada"), 1.0, QStringLiteral("La cantidad de entrada"),
+         MovementType::Entry, 1.0, QStringLiteral("La cantidad de entrada"),
          QStringLiteral("No se pueden registrar movimientos en un material inactivo."),
          QStringLiteral("No se puede registrar stock en una ubicación inactiva.")},
         {"exit",
          [](InventoryService& s, Id id, double q, const MovementDetails& d) { s.register_exit(id, q, d); },
-         QStringLiteral("salida"), -1.0, QStringLiteral("La cantidad de salida"),
+         MovementType::Exit, -1.0, QStringLiteral("La cantidad de salida"),
          QStringLiteral("No se pueden registrar movimientos en un material inactivo."),
          QStringLiteral("No se puede retirar stock de una ubicación inactiva.")},
     };
@@ -456,7 +457,7 @@ TEST_F(InventoryServiceChecks, SetStockRecordsTheDifferenceToTheTotal) {
         EXPECT_EQ(result.has_value(), row.delta.has_value()) << row.stock << " -> " << row.target;
         ASSERT_EQ(recorded.size(), row.delta ? 1u : 0u);
         if (row.delta) {
-            EXPECT_EQ(recorded[0].movement_type, QStringLiteral("ajuste"));
+            EXPECT_EQ(recorded[0].movement_type, MovementType::Adjustment);
             EXPECT_NEAR(recorded[0].delta, *row.delta, 1e-12);
             EXPECT_EQ(recorded[0].location_id, std::nullopt);
         }
@@ -581,7 +582,7 @@ TEST_F(InventoryServiceOnDatabase, SetStockBringsTheTotalToTheTarget) {
     inventory.register_entry(loose.id, 10.0);
     const std::optional<Movement> down = inventory.set_stock(loose.id, 4.0);
     ASSERT_TRUE(down);
-    EXPECT_EQ(down->movement_type, QStringLiteral("ajuste"));
+    EXPECT_EQ(down->movement_type, MovementType::Adjustment);
     EXPECT_DOUBLE_EQ(down->delta, -6.0);
     EXPECT_EQ(down->location_id, std::nullopt);
     const std::optional<Movement> up = inventory.set_stock(loose.id, 10.0);
@@ -627,6 +628,62 @@ TEST_F(InventoryServiceOnDatabase, WholeUnitsStayWholeThroughTolerance) {
     EXPECT_EQ(error_message<ValidationError>([&] { inventory.register_entry(screw.id, 2.5); }),
               QStringLiteral("La unidad 'Unidad' no admite cantidades decimales."));
     EXPECT_FALSE(services.catalog_store->unit_has_fractional_stock(1));
+}
+
+TEST_F(InventoryServiceOnDatabase, QuantitiesAndBalancesStayWhereThousandthsAreExact) {
+    const Material oil = article(QStringLiteral("ACE-1"), {}, litre.id);
+    struct Row {
+        const char* label;
+        std::function<void()> call;
+        QString message;
+    };
+    const std::vector<Row> rows = {
+        {"entry 1e308", [&] { inventory.register_entry(oil.id, 1e308); },
+         QStringLiteral("La cantidad de entrada no puede superar 999999999.")},
+        {"entry DBL_MAX", [&] { inventory.register_entry(oil.id, std::numeric_limits<double>::max()); },
+         QStringLiteral("La cantidad de entrada no puede superar 999999999.")},
+        {"entry 1e17", [&] { inventory.register_entry(oil.id, 1e17); },
+         QStringLiteral("La cantidad de entrada no puede superar 999999999.")},
+        {"exit 1e308", [&] { inventory.register_exit(oil.id, 1e308); },
+         QStringLiteral("La cantidad de salida no puede superar 999999999.")},
+        {"target DBL_MAX", [&] { inventory.set_stock(oil.id, std::numeric_limits<double>::max()); },
+         QStringLiteral("El stock objetivo no puede superar 999999999.")},
+        {"minimum 1e17",
+         [&] {
+             inventory.create_material({.sku = QStringLiteral("X"),
+                                        .name = QStringLiteral("X"),
+                                        .unit_id = 1,
+                                        .minimum_stock = 1e17});
+         },
+         QStringLiteral("El stock mínimo no puede superar 999999999.")},
+        {"below half a thousandth", [&] { inventory.register_entry(oil.id, 0.0004); },
+         QStringLiteral("La cantidad de entrada debe ser un número mayor que cero.")},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(error_message<ValidationError>(row.call), row.message) << row.label;
+    }
+    EXPECT_EQ(services.movement_count(), 0);
+
+    EXPECT_DOUBLE_EQ(inventory.register_entry(oil.id, 0.1236).delta, 0.124);
+    inventory.set_stock(oil.id, 999'999'999.0);
+    EXPECT_EQ(error_message<ValidationError>([&] { inventory.register_entry(oil.id, 1.0); }),
+              QStringLiteral("El stock resultante no puede superar 999999999."));
+    // At the top of the range a thousandth still counts.
+    inventory.register_exit(oil.id, 0.001);
+    EXPECT_EQ(inventory.get_material(oil.id).stock, 999'999'998.999);
+}
+
+TEST_F(InventoryServiceOnDatabase, SearchTextIsBoundedInCharactersBelowSqlitesPatternLimit) {
+    article(QStringLiteral("ÑU-1"));
+    // 200 two-byte characters are taken; a longer text never reaches SQLite's LIKE.
+    EXPECT_NO_THROW(inventory.list_materials({.search = QStringLiteral("ñ").repeated(200)}));
+    for (const int length : {201, 25'000}) {
+        EXPECT_EQ(error_message<ValidationError>(
+                      [&] { inventory.list_materials({.search = QStringLiteral("ñ").repeated(length)}); }),
+                  QStringLiteral("La búsqueda no puede superar 200 caracteres."))
+            << length;
+    }
+    EXPECT_EQ(inventory.list_materials({.search = QStringLiteral("  ÑU-1 ")}).size(), 1u);
 }
 
 TEST_F(InventoryServiceOnDatabase, UnitChangeNeedsAStockThatFitsTheNewUnit) {

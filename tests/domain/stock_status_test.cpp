@@ -17,7 +17,7 @@ class StockStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(StockStatusTest, FirstMatchingRuleWins) {
     const StatusCase& c = GetParam();
-    EXPECT_EQ(stock_status(c.stock, c.minimum), QString::fromLatin1(c.expected));
+    EXPECT_EQ(stored_word(stock_status(c.stock, c.minimum)), QString::fromLatin1(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StockStatusTest,

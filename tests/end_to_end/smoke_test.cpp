@@ -1,5 +1,7 @@
 // Starts the real program headlessly on fresh data folders; never on the user's own.
 
+#include "infrastructure/database/migrations.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -121,7 +123,7 @@ TEST_F(ProgramTest, SmokeTestOnAFreshFolderCreatesEverythingAndVisitsEveryPage) 
     const QString database = root_ + QStringLiteral("/data/almacenario.db");
     ASSERT_TRUE(QFileInfo::exists(database));
     EXPECT_EQ(query(database, QStringLiteral("SELECT MAX(version) FROM schema_migrations")),
-              QStringLiteral("8"));
+              QString::number(almacenario::builtin_migrations().size()));
     EXPECT_EQ(query(database, QStringLiteral("SELECT username FROM auth_users")), QStringLiteral("admin"));
     EXPECT_EQ(query(database, QStringLiteral("SELECT COUNT(*) FROM auth_roles")), QStringLiteral("4"));
 
@@ -161,6 +163,22 @@ TEST_F(ProgramTest, AHeadlessNormalStartAsksNothingGrantsNothingAndEndsQuietly) 
         query(database, QStringLiteral("SELECT COUNT(*) FROM auth_users WHERE last_login_at IS NOT NULL")),
         QStringLiteral("0"));
     EXPECT_TRUE(read_file(settings_file()).contains(QStringLiteral("fresh_start=1")));
+}
+
+TEST_F(ProgramTest, FirstStartOptionAsksTheNextStartForTheFirstStartDialog) {
+    const Outcome german = start({QStringLiteral("--first-start=German")});
+    ASSERT_TRUE(german.finished);
+    EXPECT_EQ(german.exit_code, 0) << german.err.toStdString();
+    QString settings = read_file(settings_file());
+    EXPECT_TRUE(settings.contains(QStringLiteral("fresh_start=1"))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral("language=german"))) << settings.toStdString();
+
+    const Outcome unknown = start({QStringLiteral("--first-start=klingon")});
+    EXPECT_EQ(unknown.exit_code, 0) << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("Idioma desconocido en --first-start: klingon")))
+        << unknown.err.toStdString();
+    settings = read_file(settings_file());
+    EXPECT_TRUE(settings.contains(QStringLiteral("language=spanish"))) << settings.toStdString();
 }
 
 TEST_F(ProgramTest, StartUpFailuresReachStandardErrorAndEndWithStatusOne) {

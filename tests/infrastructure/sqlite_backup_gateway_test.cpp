@@ -81,6 +81,9 @@ TEST_F(BackupGatewayTest, BackupIsAVerifiedSingleFileCopyThatTheSqliteToolAccept
     ASSERT_TRUE(header_file.open(QIODevice::ReadOnly));
     const QByteArray header = header_file.read(20);
     EXPECT_EQ(header.at(18), 1) << "a backup is in rollback-journal mode, readable from read-only media";
+    EXPECT_EQ(QFileInfo(written).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions())
+        << "only its owner may read a copy of the accounts";
 
     QProcess sqlite;
     sqlite.start(
@@ -302,7 +305,8 @@ TEST_F(BackupGatewayTest, RestoreOfAnOlderBackupMigratesIt) {
     }
     gateway.restore_backup(old, file(QStringLiteral("emergencia.db")), {});
     live.db().read([](Connection& c) {
-        EXPECT_EQ(c.query_int64(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), 8);
+        EXPECT_EQ(c.query_int64(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")),
+                  static_cast<std::int64_t>(builtin_migrations().size()));
         EXPECT_NO_THROW(c.query_int64(QStringLiteral("SELECT MAX(sort_order) FROM locations")));
     });
 }

@@ -63,7 +63,7 @@ protected:
         return repo.create_material(fields);
     }
     void move(Id material, const char* type, double delta, std::optional<Id> location = std::nullopt) {
-        stock.add_movement({material, QString::fromLatin1(type), delta, {}, {}, location});
+        stock.add_movement({material, stored_movement_type(QString::fromLatin1(type)), delta, {}, {}, location});
     }
     QStringList list(MaterialQuery query) { return skus(repo.list_materials(query)); }
 
@@ -117,7 +117,7 @@ TEST_F(SqliteMaterialRepositoryTest, CreateReturnsTheArticleWithItsJoinedNamesAn
     EXPECT_EQ(created.minimum_stock, 2.5);
     EXPECT_TRUE(created.active);
     EXPECT_EQ(created.stock, 0.0);
-    EXPECT_EQ(created.stock_status, "agotado");
+    EXPECT_EQ(created.stock_status, StockStatus::Out);
     EXPECT_FALSE(created.created_at.isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM stock_balances WHERE material_id = 1 AND quantity = 0"), 1);
 
@@ -126,7 +126,7 @@ TEST_F(SqliteMaterialRepositoryTest, CreateReturnsTheArticleWithItsJoinedNamesAn
     const Material read = repo.get_material(created.id);
     EXPECT_TRUE(read.has_photo);
     EXPECT_EQ(read.stock, 4.0);
-    EXPECT_EQ(read.stock_status, "correcto");
+    EXPECT_EQ(read.stock_status, StockStatus::Ok);
 
     const Material bare = create(QStringLiteral("B-1"));
     EXPECT_FALSE(bare.category_id.has_value());
@@ -513,7 +513,7 @@ TEST_F(SqliteMaterialRepositoryTest, DashboardCountsAgreeWithTheStockStatus) {
 
     std::map<QString, int> statuses;
     for (const Material& m : repo.list_materials({})) {
-        ++statuses[m.stock_status];
+        ++statuses[stored_word(m.stock_status)];
     }
     EXPECT_EQ(statuses["agotado"], summary.out_of_stock_materials);
     EXPECT_EQ(statuses["bajo"], summary.low_stock_materials);
@@ -522,7 +522,7 @@ TEST_F(SqliteMaterialRepositoryTest, DashboardCountsAgreeWithTheStockStatus) {
     // The summary's alerts: exactly the active articles that are not "correcto", in listing order.
     std::vector<QString> expected_alerts;
     for (const Material& m : repo.list_materials({})) {
-        if (m.stock_status != QLatin1String("correcto")) {
+        if (m.stock_status != StockStatus::Ok) {
             expected_alerts.push_back(m.sku);
         }
     }

@@ -47,7 +47,7 @@ protected:
     }
     Movement add(Id material, const char* type, double delta, std::optional<Id> location = std::nullopt,
                  const char* reference = "") {
-        return stock.add_movement({material, QString::fromUtf8(type), delta, QString::fromUtf8(reference),
+        return stock.add_movement({material, stored_movement_type(QString::fromUtf8(type)), delta, QString::fromUtf8(reference),
                                    QStringLiteral("n"), location});
     }
     double scalar(const char* query) {
@@ -69,7 +69,7 @@ TEST_F(SqliteStockRepositoryTest, AddMovementReturnsTheRecordedRowWithTheNewStoc
     EXPECT_EQ(recorded.material_id, 1);
     EXPECT_EQ(recorded.material_sku, "A-1");
     EXPECT_EQ(recorded.material_name, "Tornillo");
-    EXPECT_EQ(recorded.movement_type, "salida");
+    EXPECT_EQ(recorded.movement_type, MovementType::Exit);
     EXPECT_EQ(recorded.delta, -3.0);
     EXPECT_EQ(recorded.resulting_stock, 7.0);
     EXPECT_EQ(recorded.reference, "albarán 7");
@@ -97,34 +97,31 @@ TEST_F(SqliteStockRepositoryTest, RefusedMovementsComeBackTranslatedAndChangeNot
     };
     const std::vector<Case> cases = {
         {"adjustment below zero",
-         {1, QStringLiteral("ajuste"), -11, {}, {}, {}},
+         {1, MovementType::Adjustment, -11, {}, {}, {}},
          QStringLiteral("InsufficientStock: ") + NEGATIVE_TOTAL},
         {"exit below zero",
-         {1, QStringLiteral("salida"), -10.5, {}, {}, {}},
+         {1, MovementType::Exit, -10.5, {}, {}, {}},
          QStringLiteral("InsufficientStock: ") + NEGATIVE_TOTAL},
         {"located exit within the total, beyond the location",
-         {1, QStringLiteral("salida"), -6, {}, {}, 2},
+         {1, MovementType::Exit, -6, {}, {}, 2},
          QStringLiteral("InsufficientStock: ") + NEGATIVE_LOCATION},
         {"located exit where nothing is held",
-         {1, QStringLiteral("salida"), -1, {}, {}, 3},
+         {1, MovementType::Exit, -1, {}, {}, 3},
          QStringLiteral("InsufficientStock: ") + NEGATIVE_LOCATION},
         {"entry with a negative delta",
-         {1, QStringLiteral("entrada"), -1, {}, {}, {}},
+         {1, MovementType::Entry, -1, {}, {}, {}},
          QStringLiteral("Validation: ") + INVALID},
         {"exit with a positive delta",
-         {1, QStringLiteral("salida"), 1, {}, {}, {}},
+         {1, MovementType::Exit, 1, {}, {}, {}},
          QStringLiteral("Validation: ") + INVALID},
         {"zero delta",
-         {1, QStringLiteral("ajuste"), 0, {}, {}, {}},
-         QStringLiteral("Validation: ") + INVALID},
-        {"unknown type",
-         {1, QStringLiteral("robo"), 1, {}, {}, {}},
+         {1, MovementType::Adjustment, 0, {}, {}, {}},
          QStringLiteral("Validation: ") + INVALID},
         {"unknown article",
-         {99, QStringLiteral("entrada"), 1, {}, {}, {}},
+         {99, MovementType::Entry, 1, {}, {}, {}},
          QStringLiteral("Conflict: ") + CONFLICT},
         {"unknown location",
-         {1, QStringLiteral("entrada"), 1, {}, {}, 99},
+         {1, MovementType::Entry, 1, {}, {}, 99},
          QStringLiteral("Conflict: ") + CONFLICT},
     };
     for (const Case& c : cases) {
@@ -172,7 +169,7 @@ TEST_F(SqliteStockRepositoryTest, ListsNewestFirstWithEachRowsResultingStock) {
     const std::vector<Movement> page = stock.list_movements(1, 200);
     EXPECT_EQ(page.back().material_sku, "A-1");
     EXPECT_EQ(page.back().location_path, QStringLiteral("Almacén > Estante"));
-    EXPECT_EQ(page.back().movement_type, "entrada");
+    EXPECT_EQ(page.back().movement_type, MovementType::Entry);
     EXPECT_EQ(page.back().delta, 10.0);
     EXPECT_EQ(page.front().notes, "n");
 }
@@ -185,7 +182,7 @@ TEST_F(SqliteStockRepositoryTest, QuantitiesWithinToleranceOfZeroAreZero) {
 
     const Material material = materials.get_material(1);
     EXPECT_EQ(material.stock, 0.0);
-    EXPECT_EQ(material.stock_status, "agotado");
+    EXPECT_EQ(material.stock_status, StockStatus::Out);
     EXPECT_EQ(materials.get_dashboard_summary().out_of_stock_materials, 2);
 
     const std::vector<Movement> listed = stock.list_movements(1, 200);

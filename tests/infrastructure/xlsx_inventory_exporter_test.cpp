@@ -65,7 +65,7 @@ Material article(const QString& sku, double stock) {
     m.location_path = QStringLiteral("Nave > Balda");
     m.barcode = QStringLiteral("8412345678905");
     m.notes = QStringLiteral("Dice \"hola\"\nsegunda línea");
-    m.stock_status = QStringLiteral("correcto");
+    m.stock_status = StockStatus::Ok;
     return m;
 }
 
@@ -81,7 +81,7 @@ InventoryExportData sample() {
     Movement movement;
     movement.created_at = QStringLiteral("2024-01-31 10:00:00");
     movement.material_sku = QStringLiteral("MAT-2");
-    movement.movement_type = QStringLiteral("salida");
+    movement.movement_type = MovementType::Exit;
     movement.delta = -2.5;
     movement.resulting_stock = 4;
     data.movements.push_back(movement);

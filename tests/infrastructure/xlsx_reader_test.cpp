@@ -72,7 +72,7 @@ TEST(XlsxReader, ReadsBackTheProgramsOwnWorkbookAndTemplate) {
     m.sku = QStringLiteral("=MAT-1");
     m.name = QStringLiteral("Junta");
     m.stock = 3;
-    m.stock_status = QStringLiteral("correcto");
+    m.stock_status = StockStatus::Ok;
     data.materials.push_back(m);
     const QString book =
         XlsxInventoryExporter().export_xlsx(folder.filePath(QStringLiteral("a.xlsx")), data, {});

@@ -4,7 +4,7 @@
 // manager: real services over a fresh database, a call-counting inventory decorator, and a driver that
 // answers the modal boxes and dialogs those widgets open.
 
-#include "app/application_services.h"
+#include "application/application_services.h"
 #include "application/authorization/authorized_services.h"
 #include "application/catalog/catalog_service.h"
 #include "application/inventory/inventory_service.h"

@@ -4,8 +4,8 @@
 #include "presentation/managers/unit_manager_dialog.h"
 #include "presentation/pages/locations_page.h"
 #include "presentation/pages/materials_page.h"
-#include "presentation/pages/pages_a_setup.h"
-#include "presentation/pages/pages_b_setup.h"
+#include "presentation/pages/material_pages_setup.h"
+#include "presentation/pages/structure_pages_setup.h"
 #include "structure_test_support.h"
 
 #include <QComboBox>
@@ -189,7 +189,7 @@ TEST(StructurePagesSetupTest, ArticleRequestsShowTheFilteredArticlesPage) {
     session.display_name = QStringLiteral("Sistema");
     session.permissions = ALL_PERMISSIONS;
     MainWindow window(app_paths_for_root(s.temp.folder()), s.services(), session);
-    install_article_pages(window);
+    install_material_pages(window);
     install_structure_pages(window);
     auto* locations = qobject_cast<LocationsPage*>(window.page(3));
     auto* catalogs = qobject_cast<CatalogsPage*>(window.page(4));

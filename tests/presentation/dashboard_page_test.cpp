@@ -4,7 +4,7 @@
 #include "presentation/main_window.h"
 #include "presentation/pages/materials_page.h"
 #include "presentation/pages/movements_page.h"
-#include "presentation/pages/pages_a_setup.h"
+#include "presentation/pages/material_pages_setup.h"
 
 #include "article_pages_fixture.h"
 #include "presentation/components/metric_card.h"
@@ -127,7 +127,7 @@ TEST_F(DashboardPageTest, InstalledPagesTakeTheirSlotsAndSeeArticlesSwitchesPage
     session.display_name = QStringLiteral("Prueba");
     session.permissions = ALL_PERMISSIONS;
     MainWindow window(app_paths_for_root(data.temp.folder()), data.authorized(), session);
-    install_article_pages(window);
+    install_material_pages(window);
     auto* summary = qobject_cast<DashboardPage*>(window.page(0));
     ASSERT_NE(summary, nullptr);
     EXPECT_NE(qobject_cast<MaterialsPage*>(window.page(1)), nullptr);

@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         testing::shell_application();
         auth_ = testing::fast_auth_service(database_.shared());
-        store(SETTING_INSTALL_FRESH_START, QStringLiteral("1"));
+        store(setting_key(Setting::InstallFreshStart), QStringLiteral("1"));
     }
     void TearDown() override { testing::reset_interface_language(); }
 
@@ -115,12 +115,12 @@ TEST(InstallerLanguage, WordsSelectTheirCodes) {
 }
 
 TEST_F(FirstRunDialogTest, OpensWithTheInstallerLanguageSelectedAndSaved) {
-    store(SETTING_INSTALL_LANGUAGE, QStringLiteral("German "));
+    store(setting_key(Setting::InstallLanguage), QStringLiteral("German "));
     FirstRunDialog dialog(*auth_);
     EXPECT_EQ(dialog.selected_language(), QStringLiteral("de"));
     EXPECT_TRUE(dialog.language_button(QStringLiteral("de"))->isChecked());
     EXPECT_FALSE(dialog.language_button(QStringLiteral("es"))->isChecked());
-    EXPECT_EQ(stored(SETTING_UI_LANGUAGE).toString(), QStringLiteral("de"));
+    EXPECT_EQ(stored(setting_key(Setting::UiLanguage)).toString(), QStringLiteral("de"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Bienvenido a Almacenario"));
     EXPECT_GE(dialog.minimumWidth(), 820);
     EXPECT_EQ(dialog.continue_button()->text(), QStringLiteral("Continuar"));
@@ -145,7 +145,7 @@ TEST_F(FirstRunDialogTest, ShortOrMismatchedPasswordsAreRefusedAndNothingChanges
 
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(stored(SETTING_INSTALL_FRESH_START).toString(), QStringLiteral("1"));
+    EXPECT_EQ(stored(setting_key(Setting::InstallFreshStart)).toString(), QStringLiteral("1"));
     EXPECT_TRUE(password_opens(*auth_, bootstrap_admin_password()));
 }
 
@@ -158,9 +158,9 @@ TEST_F(FirstRunDialogTest, ContinuingReplacesTheInitialPasswordAndMarksTheStartD
     EXPECT_EQ(seen.count, 0) << seen.text.toStdString();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
-    EXPECT_EQ(stored(SETTING_INSTALL_FRESH_START).toString(), QStringLiteral("0"));
-    EXPECT_TRUE(bool_setting(SETTING_SETUP_FIRST_RUN_COMPLETED, false));
-    EXPECT_EQ(stored(SETTING_UI_LANGUAGE).toString(), QStringLiteral("it"));
+    EXPECT_EQ(stored(setting_key(Setting::InstallFreshStart)).toString(), QStringLiteral("0"));
+    EXPECT_TRUE(read_setting(Setting::SetupFirstRunCompleted).toBool());
+    EXPECT_EQ(stored(setting_key(Setting::UiLanguage)).toString(), QStringLiteral("it"));
     EXPECT_TRUE(password_opens(*auth_, QStringLiteral("ñandú-12")));
     EXPECT_FALSE(password_opens(*auth_, bootstrap_admin_password()));
 }
@@ -173,7 +173,7 @@ TEST_F(FirstRunDialogTest, ServiceRefusalOfTheNewPasswordKeepsTheDialogOpen) {
     EXPECT_EQ(seen.title, QStringLiteral("Almacenario"));
     EXPECT_EQ(seen.text, QStringLiteral("La contraseña no puede superar 128 caracteres."));
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(stored(SETTING_INSTALL_FRESH_START).toString(), QStringLiteral("1"));
+    EXPECT_EQ(stored(setting_key(Setting::InstallFreshStart)).toString(), QStringLiteral("1"));
 }
 
 TEST_F(FirstRunDialogTest, OverDataWhoseAdministratorHasAPasswordTheStartCountsAsDone) {
@@ -187,8 +187,8 @@ TEST_F(FirstRunDialogTest, OverDataWhoseAdministratorHasAPasswordTheStartCountsA
     const SeenMessage seen = confirm(dialog, QStringLiteral("otra-1234"), QStringLiteral("otra-1234"));
     EXPECT_EQ(seen.count, 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(stored(SETTING_INSTALL_FRESH_START).toString(), QStringLiteral("0"));
-    EXPECT_EQ(stored(SETTING_UI_LANGUAGE).toString(), QStringLiteral("fr"));
+    EXPECT_EQ(stored(setting_key(Setting::InstallFreshStart)).toString(), QStringLiteral("0"));
+    EXPECT_EQ(stored(setting_key(Setting::UiLanguage)).toString(), QStringLiteral("fr"));
     EXPECT_TRUE(password_opens(*auth_, QStringLiteral("propia-123")));
     EXPECT_FALSE(password_opens(*auth_, QStringLiteral("otra-1234")));
 }
@@ -217,8 +217,8 @@ TEST_F(FirstRunDialogTest, CancellingAfterChoosingPolskiKeepsTheLanguageAndTheRe
     dialog.cancel_button()->click();
 
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(stored(SETTING_UI_LANGUAGE).toString(), QStringLiteral("pl"));
-    EXPECT_EQ(stored(SETTING_INSTALL_FRESH_START).toString(), QStringLiteral("1"));
+    EXPECT_EQ(stored(setting_key(Setting::UiLanguage)).toString(), QStringLiteral("pl"));
+    EXPECT_EQ(stored(setting_key(Setting::InstallFreshStart)).toString(), QStringLiteral("1"));
     EXPECT_TRUE(password_opens(*auth_, bootstrap_admin_password()));
 }
 
@@ -234,15 +234,15 @@ TEST_F(FirstRunDialogTest, TheDialogAppearsOnlyOnAnInstallerRequestWithAScreen) 
          {QVariant(), QVariant(QStringLiteral("0")), QVariant(QStringLiteral("yes"))}) {
         auto settings = open_settings();
         if (value.isValid()) {
-            settings->setValue(SETTING_INSTALL_FRESH_START, value);
+            settings->setValue(setting_key(Setting::InstallFreshStart), value);
         } else {
-            settings->remove(SETTING_INSTALL_FRESH_START);
+            settings->remove(setting_key(Setting::InstallFreshStart));
         }
         settings->sync();
         EXPECT_TRUE(run_first_start_if_needed(*auth_)) << value.toString().toStdString();
     }
 
-    store(SETTING_INSTALL_FRESH_START, QStringLiteral(" 1 "));
+    store(setting_key(Setting::InstallFreshStart), QStringLiteral(" 1 "));
     bool shown = false;
     testing::when_modal<FirstRunDialog>([&](FirstRunDialog* dialog) {
         shown = true;

@@ -58,9 +58,9 @@ TEST(FormattingTest, UnitLabelPrefersTheSymbol) {
 }
 
 TEST(FormattingTest, MovementTypesStartWithACapital) {
-    EXPECT_EQ(movement_type_label(MOVEMENT_ENTRY), QStringLiteral("Entrada"));
-    EXPECT_EQ(movement_type_label(MOVEMENT_EXIT), QStringLiteral("Salida"));
-    EXPECT_EQ(movement_type_label(MOVEMENT_ADJUSTMENT), QStringLiteral("Ajuste"));
+    EXPECT_EQ(movement_type_label(MovementType::Entry), QStringLiteral("Entrada"));
+    EXPECT_EQ(movement_type_label(MovementType::Exit), QStringLiteral("Salida"));
+    EXPECT_EQ(movement_type_label(MovementType::Adjustment), QStringLiteral("Ajuste"));
 }
 
 }  // namespace

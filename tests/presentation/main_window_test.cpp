@@ -318,14 +318,14 @@ TEST_F(MainWindowTest, ThemeAndLanguageMenusCheckWhatWasApplied) {
     window->change_theme(QStringLiteral(" CLARO "));
     EXPECT_TRUE(window->theme_action(THEME_LIGHT)->isChecked());
     EXPECT_FALSE(window->theme_action(THEME_DARK)->isChecked());
-    EXPECT_EQ(open_settings()->value(SETTING_UI_THEME).toString(), THEME_LIGHT);
+    EXPECT_EQ(open_settings()->value(setting_key(Setting::UiTheme)).toString(), THEME_LIGHT);
     window->change_theme(QStringLiteral("azul"));  // unknown names fall back to the dark theme
     EXPECT_TRUE(window->theme_action(THEME_DARK)->isChecked());
 
     window->change_language(QStringLiteral("EN_us"));
     EXPECT_TRUE(window->language_action(QStringLiteral("en"))->isChecked());
     EXPECT_FALSE(window->language_action(QStringLiteral("es"))->isChecked());
-    EXPECT_EQ(open_settings()->value(SETTING_UI_LANGUAGE).toString(), QStringLiteral("en"));
+    EXPECT_EQ(open_settings()->value(setting_key(Setting::UiLanguage)).toString(), QStringLiteral("en"));
     QStringList names;
     for (const InterfaceLanguage& language : interface_languages()) {
         names.append(window->language_action(language.code)->text());

@@ -400,7 +400,7 @@ TEST_F(MaterialManagerTest, MovementUpdatesTheStockAndKeepsUnsavedEdits) {
         movement.quantity_field()->setValue(3);
         movement.save();
     });
-    dialog.register_movement(MOVEMENT_ENTRY);
+    dialog.register_movement(MovementType::Entry);
 
     EXPECT_EQ(driver.dialogs_seen, 1);
     EXPECT_EQ(changed.count(), 1);

@@ -206,12 +206,12 @@ TEST_F(MaterialsPageTest, OnlyAnAcceptedMovementEmitsChanged) {
     page.refresh();
     QSignalSpy changed(&page, &Page::changed);
 
-    page.movement_selected(MOVEMENT_EXIT);  // nothing selected: nothing opens
+    page.movement_selected(MovementType::Exit);  // nothing selected: nothing opens
     select(page, cable.id);
     {
         ModalDriver driver;
         driver.handle([](QDialog& dialog) { dialog.reject(); });
-        page.movement_selected(MOVEMENT_EXIT);
+        page.movement_selected(MovementType::Exit);
         EXPECT_EQ(driver.dialogs_seen, 1);
     }
     EXPECT_EQ(changed.count(), 0);

@@ -45,23 +45,23 @@ TEST_F(MovementDialogTest, FormFollowsTheTypeAndTheUnit) {
 
     struct Case {
         const Material* material;
-        QString type;
+        MovementType type;
         QString title;
         int decimals;
         double minimum;
         double value;
     };
     const Case cases[] = {
-        {&whole, MOVEMENT_ENTRY, QStringLiteral("Registrar entrada"), 0, 1.0, 1.0},
-        {&whole, MOVEMENT_EXIT, QStringLiteral("Registrar salida"), 0, 1.0, 1.0},
-        {&whole, MOVEMENT_ADJUSTMENT, QStringLiteral("Ajustar stock"), 0, 0.0, 7.0},
-        {&weighed, MOVEMENT_ENTRY, QStringLiteral("Registrar entrada"), 3, 0.001, 0.1},
-        {&weighed, MOVEMENT_ADJUSTMENT, QStringLiteral("Ajustar stock"), 3, 0.0, 2.5},
+        {&whole, MovementType::Entry, QStringLiteral("Registrar entrada"), 0, 1.0, 1.0},
+        {&whole, MovementType::Exit, QStringLiteral("Registrar salida"), 0, 1.0, 1.0},
+        {&whole, MovementType::Adjustment, QStringLiteral("Ajustar stock"), 0, 0.0, 7.0},
+        {&weighed, MovementType::Entry, QStringLiteral("Registrar entrada"), 3, 0.001, 0.1},
+        {&weighed, MovementType::Adjustment, QStringLiteral("Ajustar stock"), 3, 0.0, 2.5},
     };
     const AuthorizedServices services = data.authorized();
     for (const Case& c : cases) {
         MovementDialog dialog(services, *c.material, c.type);
-        SCOPED_TRACE((c.material->sku + QLatin1Char(' ') + c.type).toStdString());
+        SCOPED_TRACE((c.material->sku + QLatin1Char(' ') + stored_word(c.type)).toStdString());
         EXPECT_EQ(dialog.windowTitle(), c.title);
         EXPECT_EQ(dialog.quantity_field()->decimals(), c.decimals);
         EXPECT_DOUBLE_EQ(dialog.quantity_field()->minimum(), c.minimum);
@@ -71,7 +71,7 @@ TEST_F(MovementDialogTest, FormFollowsTheTypeAndTheUnit) {
         EXPECT_EQ(dialog.size(), QSize(560, 520));
     }
 
-    MovementDialog dialog(services, whole, MOVEMENT_EXIT);
+    MovementDialog dialog(services, whole, MovementType::Exit);
     // Names are shown as text, not as markup.
     EXPECT_EQ(
         dialog.info_label()->text(),
@@ -86,7 +86,7 @@ TEST_F(MovementDialogTest, FormFollowsTheTypeAndTheUnit) {
 TEST_F(MovementDialogTest, SavingStoresTheMovementAndWarnsAboutTheStockLeft) {
     struct Case {
         const char* name;
-        QString type;
+        MovementType type;
         double minimum;
         double stock;
         double quantity;
@@ -94,14 +94,14 @@ TEST_F(MovementDialogTest, SavingStoresTheMovementAndWarnsAboutTheStockLeft) {
         QString warning_title;  // empty: no warning
     };
     const Case cases[] = {
-        {"entry", MOVEMENT_ENTRY, 0, 0, 5, 5, {}},
-        {"exit to zero", MOVEMENT_EXIT, 3, 4, 4, 0, QStringLiteral("Stock agotado")},
-        {"exit to the minimum", MOVEMENT_EXIT, 3, 5, 2, 3, QStringLiteral("Stock mínimo alcanzado")},
-        {"exit without minimum", MOVEMENT_EXIT, 0, 5, 3, 2, {}},
-        {"entry still under the minimum", MOVEMENT_ENTRY, 10, 2, 1, 3,
+        {"entry", MovementType::Entry, 0, 0, 5, 5, {}},
+        {"exit to zero", MovementType::Exit, 3, 4, 4, 0, QStringLiteral("Stock agotado")},
+        {"exit to the minimum", MovementType::Exit, 3, 5, 2, 3, QStringLiteral("Stock mínimo alcanzado")},
+        {"exit without minimum", MovementType::Exit, 0, 5, 3, 2, {}},
+        {"entry still under the minimum", MovementType::Entry, 10, 2, 1, 3,
          QStringLiteral("Stock mínimo alcanzado")},
-        {"adjustment", MOVEMENT_ADJUSTMENT, 0, 5, 9, 9, {}},
-        {"adjustment to zero", MOVEMENT_ADJUSTMENT, 0, 5, 0, 0, QStringLiteral("Stock agotado")},
+        {"adjustment", MovementType::Adjustment, 0, 5, 9, 9, {}},
+        {"adjustment to zero", MovementType::Adjustment, 0, 5, 0, 0, QStringLiteral("Stock agotado")},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -137,10 +137,10 @@ TEST_F(MovementDialogTest, WarningTextsNameTheArticleAndItsFigures) {
     const Material low = data.with_stock(
         data.article(QStringLiteral("C-1"), QStringLiteral("Cable 50%1"), {.minimum_stock = 4}), 6);
     ModalDriver driver;
-    MovementDialog exit(data.authorized(), low, MOVEMENT_EXIT);
+    MovementDialog exit(data.authorized(), low, MovementType::Exit);
     exit.quantity_field()->setValue(2);
     exit.save();
-    MovementDialog empty(data.authorized(), data.inventory_service->get_material(low.id), MOVEMENT_EXIT);
+    MovementDialog empty(data.authorized(), data.inventory_service->get_material(low.id), MovementType::Exit);
     empty.quantity_field()->setValue(4);
     empty.save();
     EXPECT_EQ(
@@ -155,7 +155,7 @@ TEST_F(MovementDialogTest, UnchangedAdjustmentStoresNothingAndStillCloses) {
         data.with_stock(data.article(QStringLiteral("B-1"), QStringLiteral("Brida")), 3);
     const std::int64_t before = data.movement_count();
     ModalDriver driver;
-    MovementDialog dialog(data.authorized(), material, MOVEMENT_ADJUSTMENT);
+    MovementDialog dialog(data.authorized(), material, MovementType::Adjustment);
     dialog.save();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(data.movement_count(), before);
@@ -167,16 +167,16 @@ TEST_F(MovementDialogTest, RefusedMovementKeepsTheDialogOpenAndWritesNothing) {
     struct Case {
         const char* name;
         PermissionSet permissions;
-        QString type;
+        MovementType type;
         double quantity;
         QString message;
     };
     const Case cases[] = {
-        {"exit beyond the stock", ALL_PERMISSIONS, MOVEMENT_EXIT, 5,
+        {"exit beyond the stock", ALL_PERMISSIONS, MovementType::Exit, 5,
          QStringLiteral("La salida solicitada dejaría el stock en negativo.")},
         {"no stock permission",
          {PERM_INVENTORY_VIEW},
-         MOVEMENT_ENTRY,
+         MovementType::Entry,
          1,
          QStringLiteral(
              "Se ha producido un error inesperado.\n\nNo tienes permisos para realizar esta acción.")},
@@ -213,7 +213,7 @@ TEST_F(MovementDialogTest, StoredMovementClosesTheDialogEvenWhenTheArticleCannot
     const Material material = data.article(QStringLiteral("F-1"), QStringLiteral("Fusible"));
     data.inventory->failing["get_material"] = true;
     ModalDriver driver;
-    MovementDialog dialog(data.authorized(), material, MOVEMENT_ENTRY);
+    MovementDialog dialog(data.authorized(), material, MovementType::Entry);
     dialog.save();
     // Staying open would invite a second save of the same movement.
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -225,7 +225,7 @@ TEST_F(MovementDialogTest, NoLocationChosenUsesTheUsualLocation) {
     const Material material =
         data.article(QStringLiteral("T-2"), QStringLiteral("Taco"), {.location_id = bin.id});
     ModalDriver driver;
-    MovementDialog dialog(data.authorized(), material, MOVEMENT_ENTRY);
+    MovementDialog dialog(data.authorized(), material, MovementType::Entry);
     dialog.location_field()->setCurrentIndex(0);
     EXPECT_EQ(dialog.effective_location_id(), bin.id);
     dialog.quantity_field()->setValue(4);
@@ -246,7 +246,7 @@ TEST_F(MovementDialogTest, LocationStockIsThatOfTheLocationTheMovementUses) {
     };
     const AuthorizedServices services = data.authorized();
 
-    MovementDialog dialog(services, placed, MOVEMENT_EXIT, balances);
+    MovementDialog dialog(services, placed, MovementType::Exit, balances);
     EXPECT_EQ(dialog.location_stock_label()->text(), QStringLiteral("12 ud"));
     dialog.location_field()->setCurrentIndex(dialog.location_field()->findText(QStringLiteral("Estante A")));
     EXPECT_EQ(dialog.location_stock_label()->text(), QStringLiteral("5 ud"));
@@ -254,15 +254,15 @@ TEST_F(MovementDialogTest, LocationStockIsThatOfTheLocationTheMovementUses) {
     dialog.location_field()->setCurrentIndex(0);
     EXPECT_EQ(dialog.location_stock_label()->text(), QStringLiteral("12 ud · Estante A > Caja 1"));
 
-    MovementDialog unplaced(services, loose, MOVEMENT_EXIT, balances);
+    MovementDialog unplaced(services, loose, MovementType::Exit, balances);
     EXPECT_EQ(unplaced.location_stock_label()->text(), QStringLiteral("2 ud"));
     unplaced.location_field()->setCurrentIndex(1);
     EXPECT_EQ(unplaced.location_stock_label()->text(), QStringLiteral("0 ud"));
 
     const LocationStockLookup failing = [](Id) -> std::vector<LocationStock> { throw NotFoundError("no"); };
-    MovementDialog broken(services, placed, MOVEMENT_EXIT, failing);
+    MovementDialog broken(services, placed, MovementType::Exit, failing);
     EXPECT_EQ(broken.location_stock_label()->text(), QStringLiteral("—"));
-    MovementDialog without(services, placed, MOVEMENT_EXIT);
+    MovementDialog without(services, placed, MovementType::Exit);
     EXPECT_EQ(without.location_stock_label()->text(), QStringLiteral("—"));
 }
 

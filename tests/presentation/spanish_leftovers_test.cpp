@@ -21,8 +21,8 @@
 #include "presentation/managers/material_manager_dialog.h"
 #include "presentation/managers/unit_manager_dialog.h"
 #include "presentation/pages/locations_page.h"
-#include "presentation/pages/pages_a_setup.h"
-#include "presentation/pages/pages_b_setup.h"
+#include "presentation/pages/material_pages_setup.h"
+#include "presentation/pages/structure_pages_setup.h"
 #include "presentation/startup/first_run_dialog.h"
 
 #include <QAbstractButton>
@@ -252,7 +252,7 @@ protected:
 TEST_F(SpanishLeftoversTest, EveryWindowIsTranslatedAndTheUncataloguedTextsAreListed) {
     std::vector<std::pair<QString, std::unique_ptr<QWidget>>> windows;
     auto window = std::make_unique<MainWindow>(paths_, authorized_, session_, services_.auth);
-    install_article_pages(*window);
+    install_material_pages(*window);
     install_structure_pages(*window);
     for (int page = 0; page < window->page_count(); ++page) {
         window->show_page(page);  // pages fill their views when shown
@@ -282,9 +282,9 @@ TEST_F(SpanishLeftoversTest, EveryWindowIsTranslatedAndTheUncataloguedTextsAreLi
                          std::make_unique<MaterialManagerDialog>(authorized_, material_.id));
     windows.emplace_back(QStringLiteral("MaterialManagerDialog(new)"),
                          std::make_unique<MaterialManagerDialog>(authorized_));
-    for (const QString& type :
-         {QStringLiteral("entrada"), QStringLiteral("salida"), QStringLiteral("ajuste")}) {
-        windows.emplace_back(QStringLiteral("MovementDialog(") + type + QStringLiteral(")"),
+    for (const MovementType type :
+         {MovementType::Entry, MovementType::Exit, MovementType::Adjustment}) {
+        windows.emplace_back(QStringLiteral("MovementDialog(") + stored_word(type) + QStringLiteral(")"),
                              std::make_unique<MovementDialog>(authorized_, material_, type));
     }
     windows.emplace_back(QStringLiteral("MoveTargetDialog"),

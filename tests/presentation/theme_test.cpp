@@ -161,7 +161,7 @@ TEST_F(ThemeTest, ApplyThemeStylesTheWindowsAndPersistsOnlyWhenAsked) {
 
     EXPECT_EQ(apply_theme(application(), QStringLiteral("claro")), THEME_LIGHT);
     EXPECT_EQ(saved_theme(), THEME_LIGHT);
-    EXPECT_EQ(open_settings()->value(THEME_SETTINGS_KEY).toString(), THEME_LIGHT);
+    EXPECT_EQ(open_settings()->value(setting_key(Setting::UiTheme)).toString(), THEME_LIGHT);
 
     EXPECT_EQ(apply_theme(application(), QStringLiteral("nocturno")), THEME_DARK);
     EXPECT_EQ(application().property(THEME_PROPERTY).toString(), THEME_DARK);

@@ -1,12 +1,14 @@
 #include "application/authorization/authorized_services.h"
 
-#include "app/application_services.h"
+#include "application/application_services.h"
 #include "application/auth/auth_api.h"
 #include "application/authorization/authorized_catalog_service.h"
+#include "application/authorization/authorized_commercial_service.h"
 #include "application/authorization/authorized_inventory_service.h"
 #include "application/authorization/authorized_maintenance_service.h"
 #include "application/authorization/authorized_material_asset_service.h"
 #include "application/authorization/authorized_material_import_service.h"
+#include "application/authorization/authorized_report_service.h"
 
 #include <stdexcept>
 
@@ -18,8 +20,7 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
             QStringLiteral("Debes cambiar la contraseña inicial antes de continuar."));
     }
     // Services without a proxy yet must not reach the user interface unchecked.
-    if (services.commercial || services.operations ||
-        services.reports) {
+    if (services.operations) {
         throw std::logic_error("authorize_services: a service has no permission-checking proxy");
     }
 
@@ -39,6 +40,12 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
     }
     if (services.importing) {
         authorized.importing = std::make_shared<AuthorizedMaterialImportService>(services.importing, session);
+    }
+    if (services.commercial) {
+        authorized.commercial = std::make_shared<AuthorizedCommercialService>(services.commercial, session);
+    }
+    if (services.reports) {
+        authorized.reports = std::make_shared<AuthorizedReportService>(services.reports, session);
     }
     authorized.auth = services.auth;
     return authorized;

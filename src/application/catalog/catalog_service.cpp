@@ -4,6 +4,7 @@
 #include "domain/errors.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <algorithm>
 
@@ -52,6 +53,73 @@ Walk walk_up(const std::vector<Row>& rows, Id self, Id start) {
     return Walk::Clear;
 }
 
+// Levels from the root down to `id` (a root is 1), walking up through `rows`; a repeated id ends the
+// walk, so a corrupt cycle cannot loop.
+template <typename Row>
+int level_of(const std::vector<Row>& rows, Id id) {
+    QHash<Id, std::optional<Id>> parents;
+    parents.reserve(static_cast<qsizetype>(rows.size()));
+    for (const Row& row : rows) {
+        parents.insert(row.id, row.parent_id);
+    }
+    int level = 0;
+    std::optional<Id> current = id;
+    QSet<Id> seen;
+    while (current && !seen.contains(*current)) {
+        seen.insert(*current);
+        ++level;
+        const auto parent = parents.constFind(*current);
+        current = parent == parents.constEnd() ? std::nullopt : *parent;
+    }
+    return level;
+}
+
+// Levels of the subtree below and including `id` (a leaf is 1), by one breadth-first pass.
+template <typename Row>
+int height_of(const std::vector<Row>& rows, Id id) {
+    QHash<Id, QList<Id>> children;
+    for (const Row& row : rows) {
+        if (row.parent_id) {
+            children[*row.parent_id].append(row.id);
+        }
+    }
+    QList<Id> level{id};
+    QSet<Id> seen{id};
+    int height = 0;
+    while (!level.isEmpty()) {
+        ++height;
+        QList<Id> next;
+        for (const Id parent : level) {
+            for (const Id child : children.value(parent)) {
+                if (!seen.contains(child)) {
+                    seen.insert(child);
+                    next.append(child);
+                }
+            }
+        }
+        level = std::move(next);
+    }
+    return height;
+}
+
+// Refuses placing `id` (absent for a new row) below `parent_id` when the tree would grow past the limit.
+template <typename Row>
+void ensure_depth_allowed(const std::vector<Row>& rows, std::optional<Id> id, std::optional<Id> parent_id,
+                          const QString& message) {
+    if (!parent_id) {
+        return;
+    }
+    const int height = id ? height_of(rows, *id) : 1;
+    if (level_of(rows, *parent_id) + height > TREE_DEPTH_MAX) {
+        throw ValidationError(message);
+    }
+}
+
+const QString CATEGORY_DEPTH_MESSAGE =
+    QStringLiteral("Las categorías no pueden anidarse en más de 32 niveles.");
+const QString LOCATION_DEPTH_MESSAGE =
+    QStringLiteral("Las ubicaciones no pueden anidarse en más de 32 niveles.");
+
 struct CleanLocation {
     std::optional<QString> code;
     QString name;
@@ -88,6 +156,8 @@ Category CatalogService::create_category(const CategoryFields& fields) {
         if (!parent.active) {
             throw ConflictError(QStringLiteral("No se puede crear una categoría dentro de otra inactiva."));
         }
+        ensure_depth_allowed(catalog_->list_categories(true), std::nullopt, fields.parent_id,
+                             CATEGORY_DEPTH_MESSAGE);
     }
     CategoryFields cleaned;
     cleaned.name = clean_required(fields.name, CATEGORY_NAME_FIELD, CATEGORY_NAME_MAX);
@@ -98,7 +168,7 @@ Category CatalogService::create_category(const CategoryFields& fields) {
 
 Category CatalogService::update_category(const Category& category) {
     const Id id = category.id;
-    catalog_->get_category(id);
+    const Category current = catalog_->get_category(id);
     if (category.parent_id == id) {
         throw ConflictError(QStringLiteral("Una categoría no puede contenerse a sí misma."));
     }
@@ -115,6 +185,9 @@ Category CatalogService::update_category(const Category& category) {
         const Category parent = catalog_->get_category(*category.parent_id);
         if (category.active && !parent.active) {
             throw ConflictError(QStringLiteral("Una categoría activa no puede depender de otra inactiva."));
+        }
+        if (category.parent_id != current.parent_id) {
+            ensure_depth_allowed(all, id, category.parent_id, CATEGORY_DEPTH_MESSAGE);
         }
     }
     if (!category.active) {
@@ -188,6 +261,8 @@ Location CatalogService::create_location(const LocationFields& fields) {
         if (!parent.active) {
             throw ConflictError(QStringLiteral("No se puede crear una ubicación dentro de otra inactiva."));
         }
+        ensure_depth_allowed(locations_->list_locations(true), std::nullopt, fields.parent_id,
+                             LOCATION_DEPTH_MESSAGE);
     }
     const CleanLocation cleaned =
         clean_location(fields.code, fields.name, fields.location_type, fields.description);
@@ -213,7 +288,7 @@ void CatalogService::ensure_no_location_cycle(Id location_id, Id new_parent_id) 
 
 Location CatalogService::update_location(const Location& location) {
     const Id id = location.id;
-    locations_->get_location(id);
+    const Location current = locations_->get_location(id);
     if (location.parent_id == id) {
         throw ConflictError(QStringLiteral("Una ubicación no puede ser su propio contenedor."));
     }
@@ -223,6 +298,10 @@ Location CatalogService::update_location(const Location& location) {
             throw ConflictError(QStringLiteral("Una ubicación activa no puede depender de otra inactiva."));
         }
         ensure_no_location_cycle(id, *location.parent_id);
+        if (location.parent_id != current.parent_id) {
+            ensure_depth_allowed(locations_->list_locations(true), id, location.parent_id,
+                                 LOCATION_DEPTH_MESSAGE);
+        }
     }
     const CleanLocation cleaned =
         clean_location(location.code, location.name, location.location_type, location.description);
@@ -250,6 +329,10 @@ Location CatalogService::move_location(Id location_id, std::optional<Id> parent_
             throw ConflictError(QStringLiteral("No se puede mover una ubicación dentro de otra inactiva."));
         }
         ensure_no_location_cycle(location_id, *parent_id);
+        if (parent_id != current.parent_id) {
+            ensure_depth_allowed(locations_->list_locations(true), location_id, parent_id,
+                                 LOCATION_DEPTH_MESSAGE);
+        }
     }
     return locations_->move_location(location_id, parent_id, std::max(position, 0));
 }

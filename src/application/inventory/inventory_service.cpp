@@ -71,7 +71,7 @@ Unit unit_of(const Material& material) {
     return unit;
 }
 
-NewMovement movement(const Material& material, const QString& type, double delta,
+NewMovement movement(const Material& material, MovementType type, double delta,
                      const MovementDetails& details, std::optional<Id> location_id) {
     NewMovement row;
     row.material_id = material.id;
@@ -99,6 +99,9 @@ InventoryService::InventoryService(std::shared_ptr<CatalogRepository> catalog,
 std::vector<Material> InventoryService::list_materials(const MaterialQuery& query) {
     MaterialQuery trimmed = query;
     trimmed.search = query.search.trimmed();
+    if (character_count(trimmed.search) > SEARCH_TEXT_MAX) {
+        throw ValidationError(QStringLiteral("La búsqueda no puede superar 200 caracteres."));
+    }
     return materials_->list_materials(trimmed);
 }
 
@@ -134,18 +137,20 @@ Unit InventoryService::validate_references(std::optional<Id> category_id, Id uni
 }
 
 Material InventoryService::create_material(const MaterialFields& fields) {
-    validate_non_negative_number(fields.minimum_stock, MINIMUM_STOCK_FIELD);
+    validate_quantity_bound(validate_non_negative_number(fields.minimum_stock, MINIMUM_STOCK_FIELD),
+                            MINIMUM_STOCK_FIELD);
     const Unit unit = validate_references(fields.category_id, fields.unit_id, fields.location_id, true);
-    const double minimum = quantity_for_unit(fields.minimum_stock, unit);
+    const double minimum = to_thousandths(quantity_for_unit(fields.minimum_stock, unit));
     return materials_->create_material(clean_material(fields, minimum));
 }
 
 Material InventoryService::update_material(const Material& material) {
     const Material current = materials_->get_material(material.id);
-    validate_non_negative_number(material.minimum_stock, MINIMUM_STOCK_FIELD);
+    validate_quantity_bound(validate_non_negative_number(material.minimum_stock, MINIMUM_STOCK_FIELD),
+                            MINIMUM_STOCK_FIELD);
     const Unit unit =
         validate_references(material.category_id, material.unit_id, material.location_id, material.active);
-    const double minimum = quantity_for_unit(material.minimum_stock, unit);
+    const double minimum = to_thousandths(quantity_for_unit(material.minimum_stock, unit));
     if (material.unit_id != current.unit_id) {
         ensure_quantity_matches_unit(current.stock, unit);
     }
@@ -164,9 +169,10 @@ void InventoryService::delete_material(Id material_id) {
 
 double InventoryService::validate_stock_quantity(const Material& material, double quantity,
                                                  const QString& field_name) {
-    validate_positive_number(quantity, field_name);
-    const double accepted = quantity_for_unit(quantity, unit_of(material));
-    // A whole-unit quantity within 1e-9 of zero stands for zero, which is not a movement.
+    validate_quantity_bound(validate_positive_number(quantity, field_name), field_name);
+    const double accepted = to_thousandths(quantity_for_unit(quantity, unit_of(material)));
+    // A quantity that stands for zero (within 1e-9 of it in whole units, below half a thousandth
+    // otherwise) is not a movement.
     return validate_positive_number(accepted, field_name);
 }
 
@@ -185,9 +191,12 @@ Movement InventoryService::register_entry(Id material_id, double quantity, const
         throw ConflictError(QStringLiteral("No se pueden registrar movimientos en un material inactivo."));
     }
     const double accepted = validate_stock_quantity(material, quantity, ENTRY_QUANTITY_FIELD);
+    if (material.stock + accepted > QUANTITY_MAX) {
+        throw ValidationError(QStringLiteral("El stock resultante no puede superar 999999999."));
+    }
     const std::optional<Id> location_id = resolve_location(
         material, details, QStringLiteral("No se puede registrar stock en una ubicación inactiva."));
-    return stock_->add_movement(movement(material, MOVEMENT_ENTRY, accepted, details, location_id));
+    return stock_->add_movement(movement(material, MovementType::Entry, accepted, details, location_id));
 }
 
 Movement InventoryService::register_exit(Id material_id, double quantity, const MovementDetails& details) {
@@ -198,7 +207,7 @@ Movement InventoryService::register_exit(Id material_id, double quantity, const 
     const double accepted = validate_stock_quantity(material, quantity, EXIT_QUANTITY_FIELD);
     const std::optional<Id> location_id = resolve_location(
         material, details, QStringLiteral("No se puede retirar stock de una ubicación inactiva."));
-    return stock_->add_movement(movement(material, MOVEMENT_EXIT, -accepted, details, location_id));
+    return stock_->add_movement(movement(material, MovementType::Exit, -accepted, details, location_id));
 }
 
 std::optional<Movement> InventoryService::set_stock(Id material_id, double target,
@@ -207,15 +216,15 @@ std::optional<Movement> InventoryService::set_stock(Id material_id, double targe
     if (!material.active) {
         throw ConflictError(QStringLiteral("No se puede ajustar el stock de un material inactivo."));
     }
-    validate_non_negative_number(target, TARGET_STOCK_FIELD);
-    const double accepted = quantity_for_unit(target, unit_of(material));
+    validate_quantity_bound(validate_non_negative_number(target, TARGET_STOCK_FIELD), TARGET_STOCK_FIELD);
+    const double accepted = to_thousandths(quantity_for_unit(target, unit_of(material)));
     const double delta = accepted - material.stock;
     if (std::fabs(delta) <= QUANTITY_EPSILON) {
         return std::nullopt;
     }
     const std::optional<Id> location_id = resolve_location(
         material, details, QStringLiteral("No se puede ajustar stock en una ubicación inactiva."));
-    return stock_->add_movement(movement(material, MOVEMENT_ADJUSTMENT, delta, details, location_id));
+    return stock_->add_movement(movement(material, MovementType::Adjustment, delta, details, location_id));
 }
 
 std::vector<Movement> InventoryService::list_movements(const MovementQuery& query) {

@@ -65,7 +65,9 @@ public:
     double real(const char* name) const { return real(column(name)); }
     bool boolean(const char* name) const { return boolean(column(name)); }
     QString text(const char* name) const { return text(column(name)); }
-    std::optional<std::int64_t> optional_int64(const char* name) const { return optional_int64(column(name)); }
+    std::optional<std::int64_t> optional_int64(const char* name) const {
+        return optional_int64(column(name));
+    }
     std::optional<QString> optional_text(const char* name) const { return optional_text(column(name)); }
 
 private:
@@ -78,7 +80,9 @@ private:
 // One open SQLite connection with the program's settings applied. Closed on destruction.
 class Connection {
 public:
-    enum class OpenMode { ExistingFile, CreateIfMissing };
+    // Inspect opens an existing file with the busy wait only: no journal mode or other setting is
+    // changed, so checks made before the file is accepted leave it as it was.
+    enum class OpenMode { ExistingFile, CreateIfMissing, Inspect };
 
     Connection(const QString& path, OpenMode mode);
     ~Connection();

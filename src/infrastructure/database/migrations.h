@@ -27,6 +27,10 @@ public:
 // The program's migrations in version order, read from the embedded SQL files.
 const std::vector<Migration>& builtin_migrations();
 
+// Refuses, without writing anything, a database whose ledger records migrations this program does not
+// know or a known migration whose name or checksum changed. A file without a ledger passes.
+void check_recorded_migrations(Connection& connection, const std::vector<Migration>& migrations);
+
 // Brings the database on `connection` up to date. Each pending migration runs in its own
 // BEGIN IMMEDIATE transaction together with its ledger row.
 void apply_migrations(Connection& connection);

@@ -16,9 +16,13 @@ RotatingLog::RotatingLog(QString path, qint64 max_bytes, int backup_count)
 
 bool RotatingLog::open() {
     file_.setFileName(path_);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // The log may hold names and paths of the user's data: readable by the user only, whatever the umask
+    // (also a file an older version left readable by everybody).
+    constexpr auto owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append, owner_only)) {
         return false;
     }
+    file_.setPermissions(owner_only);
     size_ = file_.size();
     return true;
 }

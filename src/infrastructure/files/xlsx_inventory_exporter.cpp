@@ -1,5 +1,6 @@
 #include "infrastructure/files/xlsx_inventory_exporter.h"
 
+#include "domain/closed_sets.h"
 #include "infrastructure/files/export_files.h"
 #include "infrastructure/files/xlsx_workbook.h"
 
@@ -50,7 +51,7 @@ SheetContent materials_sheet(const std::vector<Material>& materials) {
                                 m.manufacturer_reference,
                                 m.barcode.value_or(QString()),
                                 m.notes,
-                                m.stock_status,
+                                stored_word(m.stock_status),
                                 yes_no(m.active)};
                     });
 }
@@ -61,8 +62,9 @@ SheetContent movements_sheet(const std::vector<Movement>& movements) {
                      QStringLiteral("Tipo"), QStringLiteral("Variación"), QStringLiteral("Stock resultante"),
                      QStringLiteral("Referencia"), QStringLiteral("Notas")},
                     movements, [](const Movement& m) -> SheetRow {
-                        return {m.created_at, m.material_sku,    m.material_name, m.movement_type,
-                                m.delta,      m.resulting_stock, m.reference,     m.notes};
+                        return {
+                            m.created_at, m.material_sku,    m.material_name, stored_word(m.movement_type),
+                            m.delta,      m.resulting_stock, m.reference,     m.notes};
                     });
 }
 
@@ -136,7 +138,7 @@ QString XlsxInventoryExporter::export_materials_csv(const QString& destination,
                                number_text(m.stock), text(unit_label(m)), number_text(m.minimum_stock),
                                text(m.location_path.value_or(QString())), text(m.brand),
                                text(m.manufacturer_reference), text(m.barcode.value_or(QString())),
-                               text(m.notes), m.stock_status, yes_no(m.active)},
+                               text(m.notes), stored_word(m.stock_status), yes_no(m.active)},
                               delimiter)
                        .toUtf8());
         if (++written % PROGRESS_ROWS == 0) {

@@ -41,7 +41,7 @@ std::vector<Movement> read_movements(Statement& rows) {
         movement.material_id = rows.int64(1);
         movement.material_sku = rows.text(2);
         movement.material_name = rows.text(3);
-        movement.movement_type = rows.text(4);
+        movement.movement_type = stored_movement_type(rows.text(4));
         movement.delta = rows.real(5);
         double& later = later_deltas[movement.material_id];
         movement.resulting_stock = clamp_zero(rows.real(6) - later);
@@ -67,7 +67,7 @@ Movement SQLiteStockRepository::add_movement(const NewMovement& movement) {
             connection.execute(
                 QStringLiteral("INSERT INTO movements (material_id, movement_type, delta, reference,"
                                " notes, location_id) VALUES (?, ?, ?, ?, ?, ?)"),
-                movement.material_id, movement.movement_type, movement.delta, movement.reference,
+                movement.material_id, stored_word(movement.movement_type), movement.delta, movement.reference,
                 movement.notes, movement.location_id);
             // The new row is its article's newest, so its resulting stock is the balance just applied.
             Statement rows = connection.prepare(movement_query(QStringLiteral(" WHERE mv.id = ?1")));

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace almacenario {
@@ -21,6 +22,17 @@ StandaloneConnection::StandaloneConnection(const QString& path, Access access) {
     }
     if (access != Access::Create && !QFileInfo(path).isFile()) {
         throw SqliteError(SQLITE_CANTOPEN, QStringLiteral("No existe el archivo %1").arg(path));
+    }
+    if (access == Access::Create && !QFileInfo::exists(path)) {
+        // A copy holds everything the database does, password hashes included: only its owner may
+        // read it. SQLite gives the -journal, -wal and -shm files the same mode.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            throw SqliteError(
+                SQLITE_CANTOPEN,
+                QStringLiteral("No se puede crear el archivo %1: %2").arg(path, file.errorString()));
+        }
     }
     // An absolute path never begins with "file:", so SQLite never reads it as a URI, even in a
     // build that enables URI names by default.

@@ -1,5 +1,7 @@
 #include "infrastructure/sqlite/tree_queries.h"
 
+#include "domain/repositories.h"
+
 #include <QStringList>
 
 namespace almacenario::tree_queries {
@@ -30,6 +32,29 @@ QString subtree(const QString& cte, const QString& table, const QString& row_par
         .arg(cte, table, row_parameter, filter);
 }
 
+// Paths and keys of every row reachable from a root. Up to TREE_DEPTH_MAX levels a row's path and key
+// extend its parent's; below that they extend the "trunk" (path and key of the ancestor at the last
+// full level) with the row alone, so that a very deep tree written by an earlier version costs time
+// and memory in proportion to its rows instead of their depth squared. Such rows sort after their
+// trunk by depth, then as siblings would. Built by concatenation: the key formats hold '%'.
+QString tree_paths(const QString& cte, const QString& table, const QString& root_segment,
+                   const QString& row_segment) {
+    const QString full = QString::number(TREE_DEPTH_MAX);
+    return cte + QStringLiteral("(id, path, sort_key, depth, trunk, trunk_key) AS (SELECT id, name, ") +
+           root_segment + QStringLiteral(", 0, name, ") + root_segment + QStringLiteral(" FROM ") + table +
+           QStringLiteral(
+               " WHERE parent_id IS NULL UNION ALL SELECT t.id, p.trunk || CASE WHEN p.depth + 1 <= ") +
+           full +
+           QStringLiteral(
+               " THEN ' > ' ELSE ' > … > ' END || t.name, p.trunk_key || '.' || CASE WHEN p.depth + 1 < ") +
+           full + QStringLiteral(" THEN '' ELSE printf('%010d:', p.depth + 1) END || ") + row_segment +
+           QStringLiteral(", p.depth + 1, CASE WHEN p.depth + 1 < ") + full +
+           QStringLiteral(" THEN p.trunk || ' > ' || t.name ELSE p.trunk END, CASE WHEN p.depth + 1 < ") +
+           full + QStringLiteral(" THEN p.trunk_key || '.' || ") + row_segment +
+           QStringLiteral(" ELSE p.trunk_key END FROM ") + table + QStringLiteral(" AS t JOIN ") + cte +
+           QStringLiteral(" AS p ON t.parent_id = p.id)");
+}
+
 }  // namespace
 
 QString with_recursive(std::initializer_list<QString> definitions) {
@@ -38,24 +63,14 @@ QString with_recursive(std::initializer_list<QString> definitions) {
 }
 
 QString category_paths() {
-    return QStringLiteral(
-        "category_paths(id, path, sort_key, depth) AS ("
-        " SELECT id, name, printf('%010d', id), 0 FROM categories WHERE parent_id IS NULL"
-        " UNION ALL"
-        " SELECT c.id, p.path || ' > ' || c.name, p.sort_key || '.' || printf('%010d', c.id), p.depth + 1"
-        " FROM categories AS c JOIN category_paths AS p ON c.parent_id = p.id"
-        ")");
+    return tree_paths(QStringLiteral("category_paths"), QStringLiteral("categories"),
+                      QStringLiteral("printf('%010d', id)"), QStringLiteral("printf('%010d', t.id)"));
 }
 
 QString location_paths() {
-    return QStringLiteral(
-        "location_paths(id, path, sort_key, depth) AS ("
-        " SELECT id, name, printf('%010d:%010d', sort_order, id), 0 FROM locations WHERE parent_id IS NULL"
-        " UNION ALL"
-        " SELECT l.id, p.path || ' > ' || l.name,"
-        " p.sort_key || '.' || printf('%010d:%010d', l.sort_order, l.id), p.depth + 1"
-        " FROM locations AS l JOIN location_paths AS p ON l.parent_id = p.id"
-        ")");
+    return tree_paths(QStringLiteral("location_paths"), QStringLiteral("locations"),
+                      QStringLiteral("printf('%010d:%010d', sort_order, id)"),
+                      QStringLiteral("printf('%010d:%010d', t.sort_order, t.id)"));
 }
 
 QString category_ancestry(const QString& row_parameter) {

@@ -18,12 +18,14 @@ namespace almacenario::tree_queries {
 // "WITH RECURSIVE a, b, ..." for the given CTE definitions.
 QString with_recursive(std::initializer_list<QString> definitions);
 
-// category_paths(id, path, sort_key, depth): every category reachable from a root, with its path
+// category_paths(id, path, sort_key, depth, ...): every category reachable from a root, with its path
 // (names from the root joined by " > ") and its tree-order key (ids along the path, 10 digits
 // each, joined by "."). ORDER BY sort_key gives depth-first order with siblings in id order.
+// Deeper than one level below TREE_DEPTH_MAX (trees written before the limit) a path is the first
+// TREE_DEPTH_MAX levels, " > … > " and the row's name, and such rows sort below that trunk by depth.
 QString category_paths();
 
-// location_paths(id, path, sort_key, depth): every location reachable from a root. The key has one
+// location_paths(id, path, sort_key, depth, ...): every location reachable from a root. The key has one
 // "sort_order:id" pair per level (10 digits each), levels joined by ".". ORDER BY sort_key gives
 // depth-first order with siblings by sort_order, then id.
 QString location_paths();

@@ -1,5 +1,6 @@
 #include "presentation/dialogs/error_box.h"
 
+#include "app/logging.h"
 #include "domain/errors.h"
 
 #include <QMessageBox>
@@ -10,10 +11,16 @@ QString error_box_text(const std::exception& error) {
     if (const auto* business = dynamic_cast<const InventoryError*>(&error)) {
         return business->message();
     }
+    if (const auto* storage = dynamic_cast<const StorageError*>(&error)) {
+        return storage->user_message();
+    }
     return QStringLiteral("Se ha producido un error inesperado.\n\n") + QString::fromUtf8(error.what());
 }
 
 void show_error(QWidget* parent, const std::exception& error) {
+    if (dynamic_cast<const StorageError*>(&error) != nullptr) {
+        log_error(QStringLiteral("Error de la base de datos: %1").arg(QString::fromUtf8(error.what())));
+    }
     QMessageBox::critical(parent, QStringLiteral("Almacenario"), error_box_text(error));
 }
 

@@ -1,6 +1,7 @@
 #include "presentation/dialogs/movement_dialog.h"
 
 #include "application/catalog/catalog_api.h"
+#include "application/commercial/commercial_api.h"
 #include "application/inventory/inventory_api.h"
 #include "domain/stock_status.h"
 #include "presentation/dialogs/error_box.h"
@@ -24,11 +25,11 @@ namespace {
 
 constexpr double QUANTITY_MAXIMUM = 999999999.0;
 
-QString window_title(const QString& type) {
-    if (type == MOVEMENT_EXIT) {
+QString window_title(MovementType type) {
+    if (type == MovementType::Exit) {
         return QStringLiteral("Registrar salida");
     }
-    if (type == MOVEMENT_ADJUSTMENT) {
+    if (type == MovementType::Adjustment) {
         return QStringLiteral("Ajustar stock");
     }
     return QStringLiteral("Registrar entrada");
@@ -36,22 +37,30 @@ QString window_title(const QString& type) {
 
 }  // namespace
 
-LocationStockLookup location_stock_lookup(const AuthorizedServices& /*services*/) {
-    // Per-location balances come from the commercial service, which this build does not wire yet.
-    return {};
+LocationStockLookup location_stock_lookup(const AuthorizedServices& services) {
+    if (!services.commercial) {
+        return {};
+    }
+    return [commercial = services.commercial](Id material_id) {
+        std::vector<LocationStock> stock;
+        for (const LocationBalance& balance : commercial->list_location_balances(material_id)) {
+            stock.push_back({balance.location_id, balance.quantity});
+        }
+        return stock;
+    };
 }
 
-MovementDialog::MovementDialog(const AuthorizedServices& services, Material material, QString movement_type,
+MovementDialog::MovementDialog(const AuthorizedServices& services, Material material, MovementType movement_type,
                                QWidget* parent)
-    : MovementDialog(services, std::move(material), std::move(movement_type), location_stock_lookup(services),
+    : MovementDialog(services, std::move(material), movement_type, location_stock_lookup(services),
                      parent) {}
 
-MovementDialog::MovementDialog(const AuthorizedServices& services, Material material, QString movement_type,
+MovementDialog::MovementDialog(const AuthorizedServices& services, Material material, MovementType movement_type,
                                LocationStockLookup location_stock, QWidget* parent)
     : QDialog(parent),
       services_(services),
       material_(std::move(material)),
-      movement_type_(std::move(movement_type)),
+      movement_type_(movement_type),
       location_stock_lookup_(std::move(location_stock)) {
     build();
 }
@@ -78,7 +87,7 @@ void MovementDialog::build() {
     const bool decimals = material_.unit_allow_decimals;
     quantity_->setDecimals(decimals ? 3 : 0);
     quantity_->setSingleStep(decimals ? 0.1 : 1.0);
-    form->addRow(movement_type_ == MOVEMENT_ADJUSTMENT ? QStringLiteral("Nuevo stock total*")
+    form->addRow(movement_type_ == MovementType::Adjustment ? QStringLiteral("Nuevo stock total*")
                                                        : QStringLiteral("Cantidad*"),
                  quantity_);
 
@@ -93,7 +102,7 @@ void MovementDialog::build() {
     form->addRow(QStringLiteral("Observaciones"), notes_);
     layout->addLayout(form);
 
-    if (movement_type_ == MOVEMENT_ADJUSTMENT) {
+    if (movement_type_ == MovementType::Adjustment) {
         auto* explanation = new QLabel(
             QStringLiteral(
                 "El ajuste fija el stock total del material. La diferencia se aplica a la ubicación "
@@ -119,7 +128,7 @@ void MovementDialog::build() {
     connect(cancel_button_, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    if (movement_type_ == MOVEMENT_ADJUSTMENT) {
+    if (movement_type_ == MovementType::Adjustment) {
         quantity_->setValue(material_.stock);
     } else {
         quantity_->setMinimum(decimals ? 0.001 : 1.0);
@@ -203,9 +212,9 @@ void MovementDialog::save() {
 
     InventoryApi& inventory = *services_.inventory;
     if (!report_errors(this, [&] {
-            if (movement_type_ == MOVEMENT_EXIT) {
+            if (movement_type_ == MovementType::Exit) {
                 inventory.register_exit(material_.id, quantity, details);
-            } else if (movement_type_ == MOVEMENT_ADJUSTMENT) {
+            } else if (movement_type_ == MovementType::Adjustment) {
                 inventory.set_stock(material_.id, quantity, details);
             } else {
                 inventory.register_entry(material_.id, quantity, details);

@@ -37,14 +37,13 @@ class MovementDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // `movement_type` is "entrada", "salida" or "ajuste".
-    MovementDialog(const AuthorizedServices& services, Material material, QString movement_type,
+    MovementDialog(const AuthorizedServices& services, Material material, MovementType movement_type,
                    QWidget* parent = nullptr);
-    MovementDialog(const AuthorizedServices& services, Material material, QString movement_type,
+    MovementDialog(const AuthorizedServices& services, Material material, MovementType movement_type,
                    LocationStockLookup location_stock, QWidget* parent = nullptr);
 
     const Material& material() const { return material_; }
-    const QString& movement_type() const { return movement_type_; }
+    MovementType movement_type() const { return movement_type_; }
 
     // The location the movement will use: the one chosen, else the article's usual one.
     std::optional<Id> effective_location_id() const;
@@ -69,7 +68,7 @@ private:
 
     AuthorizedServices services_;
     Material material_;
-    QString movement_type_;
+    MovementType movement_type_;
     LocationStockLookup location_stock_lookup_;
 
     QLabel* info_ = nullptr;

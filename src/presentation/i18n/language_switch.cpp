@@ -53,7 +53,7 @@ QString apply_language(const QString& code, bool persist) {
         }
         if (persist) {
             auto settings = open_settings();
-            settings->setValue(SETTING_UI_LANGUAGE, applied);
+            write_setting(*settings, Setting::UiLanguage, applied);
             settings->sync();
         }
     }

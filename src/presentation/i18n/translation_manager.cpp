@@ -71,7 +71,7 @@ private:
 }  // namespace
 
 QString saved_language() {
-    return normalize_language(open_settings()->value(LANGUAGE_SETTINGS_KEY));
+    return normalize_language(read_setting(Setting::UiLanguage));
 }
 
 QString current_language() {
@@ -124,7 +124,7 @@ QString TranslationManager::set_language(const QString& language, bool persist) 
     }
     if (persist) {
         const std::unique_ptr<QSettings> settings = open_settings();
-        settings->setValue(LANGUAGE_SETTINGS_KEY, language_);
+        write_setting(*settings, Setting::UiLanguage, language_);
         settings->sync();
     }
     if (language_index_ == 0) {

@@ -21,7 +21,6 @@ class LanguageSwitch;
 
 // Application property holding the language in force, and the user setting that keeps the choice.
 inline constexpr const char* LANGUAGE_PROPERTY = "almacenarioLanguage";
-inline const QString& LANGUAGE_SETTINGS_KEY = SETTING_UI_LANGUAGE;
 
 // The normalised ui/language of the settings store, default "es".
 QString saved_language();

@@ -167,6 +167,7 @@ QWidget* MaterialManagerDialog::build_list_panel() {
     layout->setContentsMargins(0, 0, 8, 0);
 
     search_ = new QLineEdit(panel);
+    search_->setMaxLength(SEARCH_TEXT_MAX);
     search_->setPlaceholderText(SEARCH_PLACEHOLDER);
     search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textEdited, this, &MaterialManagerDialog::on_search_edited);
@@ -252,9 +253,9 @@ QWidget* MaterialManagerDialog::build_form_panel() {
     close_button_ = add_button(QStringLiteral("Cerrar"), 1);
     layout->addLayout(actions);
 
-    connect(entry_button_, &QPushButton::clicked, this, [this] { register_movement(MOVEMENT_ENTRY); });
-    connect(exit_button_, &QPushButton::clicked, this, [this] { register_movement(MOVEMENT_EXIT); });
-    connect(adjust_button_, &QPushButton::clicked, this, [this] { register_movement(MOVEMENT_ADJUSTMENT); });
+    connect(entry_button_, &QPushButton::clicked, this, [this] { register_movement(MovementType::Entry); });
+    connect(exit_button_, &QPushButton::clicked, this, [this] { register_movement(MovementType::Exit); });
+    connect(adjust_button_, &QPushButton::clicked, this, [this] { register_movement(MovementType::Adjustment); });
     connect(new_button_, &QPushButton::clicked, this, &MaterialManagerDialog::new_record);
     connect(copy_button_, &QPushButton::clicked, this, &MaterialManagerDialog::duplicate_selected);
     connect(cancel_button_, &QPushButton::clicked, this, &MaterialManagerDialog::cancel_edit);
@@ -865,7 +866,7 @@ void MaterialManagerDialog::toggle_deleted() {
     refresh();
 }
 
-void MaterialManagerDialog::register_movement(const QString& movement_type) {
+void MaterialManagerDialog::register_movement(MovementType movement_type) {
     if (!current_id_) {
         return;
     }

@@ -71,7 +71,7 @@ public:
     void save_record(bool prepare_new);
     // "Eliminar": deletes the selected article after the confirmation.
     void toggle_deleted();
-    void register_movement(const QString& movement_type);
+    void register_movement(MovementType movement_type);
 
     std::optional<Id> current_id() const { return current_id_; }
     bool has_unsaved_changes() const;

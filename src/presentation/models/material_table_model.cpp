@@ -47,7 +47,7 @@ QString display_text(const Material& material, MaterialTableModel::Column column
         case Column::Location:
             return text_or_dash(material.location_path.value_or(QString()));
         case Column::Status:
-            return status_pill_text(material.stock_status);
+            return status_pill_text(stored_word(material.stock_status));
     }
     return {};
 }
@@ -64,7 +64,7 @@ QVariant raw_value(const Material& material, MaterialTableModel::Column column) 
         case Column::Location:
             return material.location_path.value_or(QString());
         case Column::Status:
-            return material.stock_status;
+            return stored_word(material.stock_status);
         default:
             return display_text(material, column);
     }
@@ -133,7 +133,7 @@ QVariant MaterialTableModel::data(const QModelIndex& index, int role) const {
         case ID_ROLE:
             return index.column() == 0 ? QVariant::fromValue<qint64>(material->id) : QVariant();
         case STOCK_STATUS_ROLE:
-            return column == Column::Status ? QVariant(material->stock_status) : QVariant();
+            return column == Column::Status ? QVariant(stored_word(material->stock_status)) : QVariant();
         case SORT_ROLE:
             return raw_value(*material, column);
         default:

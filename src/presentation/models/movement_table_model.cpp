@@ -70,7 +70,7 @@ QVariant raw_value(const Movement& movement, Column column) {
         case Column::ResultingStock:
             return movement.resulting_stock;
         case Column::Type:
-            return movement.movement_type;
+            return stored_word(movement.movement_type);
         case Column::Location:
             return movement.location_path.value_or(QString());
         case Column::Notes:

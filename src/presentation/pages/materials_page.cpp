@@ -52,6 +52,7 @@ MaterialsPage::MaterialsPage(const AuthorizedServices& services, QWidget* parent
 
     auto* toolbar = new QHBoxLayout();
     search_ = new QLineEdit(this);
+    search_->setMaxLength(SEARCH_TEXT_MAX);
     search_->setPlaceholderText(SEARCH_PLACEHOLDER);
     search_->setClearButtonEnabled(true);
     toolbar->addWidget(search_, 2);
@@ -63,9 +64,9 @@ MaterialsPage::MaterialsPage(const AuthorizedServices& services, QWidget* parent
     toolbar->addWidget(location_filter_, 1);
     status_filter_ = new QComboBox(this);
     status_filter_->addItem(QStringLiteral("Todos los estados"));
-    status_filter_->addItem(QStringLiteral("Correcto"), STOCK_STATUS_OK);
-    status_filter_->addItem(QStringLiteral("Stock bajo"), STOCK_STATUS_LOW);
-    status_filter_->addItem(QStringLiteral("Agotado"), STOCK_STATUS_OUT);
+    status_filter_->addItem(QStringLiteral("Correcto"), stored_word(StockStatus::Ok));
+    status_filter_->addItem(QStringLiteral("Stock bajo"), stored_word(StockStatus::Low));
+    status_filter_->addItem(QStringLiteral("Agotado"), stored_word(StockStatus::Out));
     toolbar->addWidget(status_filter_, 1);
     // Long paths must not widen the toolbar: the lists open as wide as they need.
     for (QComboBox* combo : {category_filter_, location_filter_, status_filter_}) {
@@ -114,9 +115,9 @@ MaterialsPage::MaterialsPage(const AuthorizedServices& services, QWidget* parent
     connect(table_, &QTableView::doubleClicked, this, &MaterialsPage::edit_selected);
     connect(new_button_, &QPushButton::clicked, this, &MaterialsPage::new_material);
     connect(edit_button_, &QPushButton::clicked, this, &MaterialsPage::edit_selected);
-    connect(entry_button_, &QPushButton::clicked, this, [this] { movement_selected(MOVEMENT_ENTRY); });
-    connect(exit_button_, &QPushButton::clicked, this, [this] { movement_selected(MOVEMENT_EXIT); });
-    connect(adjust_button_, &QPushButton::clicked, this, [this] { movement_selected(MOVEMENT_ADJUSTMENT); });
+    connect(entry_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Entry); });
+    connect(exit_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Exit); });
+    connect(adjust_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Adjustment); });
 
     new_action_ = new QAction(QStringLiteral("Nuevo artículo"), this);
     new_action_->setShortcut(QKeySequence::New);
@@ -190,7 +191,7 @@ void MaterialsPage::refresh_table() {
     }
     const QString status = status_filter_->currentData().toString();
     if (!status.isEmpty()) {
-        std::erase_if(materials, [&](const Material& material) { return material.stock_status != status; });
+        std::erase_if(materials, [&](const Material& material) { return stored_word(material.stock_status) != status; });
     }
 
     const std::optional<Material> selected = selected_material();
@@ -246,7 +247,7 @@ void MaterialsPage::open_manager(std::optional<Id> material_id) {
     }
 }
 
-void MaterialsPage::movement_selected(const QString& movement_type) {
+void MaterialsPage::movement_selected(MovementType movement_type) {
     const std::optional<Material> material = selected_material();
     if (!material) {
         return;

@@ -40,8 +40,7 @@ public:
 
     void new_material();
     void edit_selected();
-    // `movement_type` is "entrada", "salida" or "ajuste".
-    void movement_selected(const QString& movement_type);
+    void movement_selected(MovementType movement_type);
 
     // Preselect a filter; an id that is not listed selects "Todas las categorías"/"Todas las ubicaciones".
     void set_category_filter(Id category_id);

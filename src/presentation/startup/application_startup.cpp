@@ -1,16 +1,18 @@
 #include "presentation/startup/application_startup.h"
 
 #include "app/constants.h"
+#include "app/installer_request.h"
 #include "app/logging.h"
 #include "app/settings.h"
 #include "application/auth/auth_api.h"
+#include "domain/errors.h"
 #include "presentation/auth/login_dialog.h"
 #include "presentation/auth/password_change_dialog.h"
 #include "presentation/i18n/language_switch.h"
 #include "presentation/i18n/translation_manager.h"
 #include "presentation/main_window.h"
-#include "presentation/pages/pages_a_setup.h"
-#include "presentation/pages/pages_b_setup.h"
+#include "presentation/pages/material_pages_setup.h"
+#include "presentation/pages/structure_pages_setup.h"
 #include "presentation/startup/first_run_dialog.h"
 #include "presentation/startup/headless.h"
 #include "presentation/theme/interactive_header_policy.h"
@@ -72,11 +74,9 @@ void handle_qt_message(QtMsgType type, const QMessageLogContext& context, const 
     std::_Exit(1);
 }
 
+// Resources are compiled into the program, so an installed copy needs nothing from the source tree.
 QString resource_folder() {
-    if constexpr (RUNS_PACKAGED) {
-        return QCoreApplication::applicationDirPath();
-    }
-    return QStringLiteral(ALMACENARIO_SOURCE_ROOT);
+    return QStringLiteral(":/");
 }
 
 void set_window_icon(QApplication& application) {
@@ -97,6 +97,8 @@ void install_header_policy(QApplication& application) {
 QString error_text(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const StorageError& caught) {
+        return caught.user_message();  // the technical text is in the log
     } catch (const std::exception& caught) {
         return QString::fromUtf8(caught.what());
     } catch (...) {
@@ -224,7 +226,9 @@ StartedApplication create_application(int& argc, char** argv, StartupMode mode) 
     QApplication& application = *started.application;
     QCoreApplication::setApplicationName(APPLICATION_NAME);
     QCoreApplication::setOrganizationName(VENDOR_NAME);
+    QGuiApplication::setDesktopFileName(DESKTOP_ENTRY_ID);
     configure_portable_qsettings();
+    apply_first_start_option(QCoreApplication::arguments());
     set_window_icon(application);
     QApplication::setStyle(new WhiteSpinArrowStyle());
     apply_application_font(application);
@@ -257,7 +261,7 @@ StartedApplication create_application(int& argc, char** argv, StartupMode mode) 
     started.authorized = authorize_services(started.bootstrap.services, started.session);
     started.window = std::make_unique<MainWindow>(started.bootstrap.paths, started.authorized,
                                                   started.session, started.bootstrap.services.auth);
-    install_article_pages(*started.window);
+    install_material_pages(*started.window);
     install_structure_pages(*started.window);
     return started;
 }

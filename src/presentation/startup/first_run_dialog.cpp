@@ -44,20 +44,6 @@ QIcon _flag_icon(const QString& code) {
     return QIcon(QPixmap::fromImage(image));
 }
 
-QString language_for_installer_word(const QString& word) {
-    static const std::map<QString, QString> codes = {
-        {QStringLiteral("spanish"), QStringLiteral("es")},
-        {QStringLiteral("english"), QStringLiteral("en")},
-        {QStringLiteral("french"), QStringLiteral("fr")},
-        {QStringLiteral("portuguese"), QStringLiteral("pt")},
-        {QStringLiteral("german"), QStringLiteral("de")},
-        {QStringLiteral("italian"), QStringLiteral("it")},
-        {QStringLiteral("polish"), QStringLiteral("pl")},
-    };
-    const auto found = codes.find(word.trimmed().toLower());
-    return found == codes.end() ? DEFAULT_LANGUAGE : found->second;
-}
-
 FirstRunDialog::FirstRunDialog(AuthApi& auth, QWidget* parent) : QDialog(parent), auth_(auth) {
     setWindowTitle(QStringLiteral("Bienvenido a Almacenario"));
     setModal(true);
@@ -123,7 +109,7 @@ FirstRunDialog::FirstRunDialog(AuthApi& auth, QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &FirstRunDialog::confirm);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    select_language(language_for_installer_word(open_settings()->value(SETTING_INSTALL_LANGUAGE).toString()));
+    select_language(language_for_installer_word(read_setting(Setting::InstallLanguage).toString()));
     password_->setFocus();
 }
 
@@ -141,9 +127,9 @@ void FirstRunDialog::select_language(const QString& code) {
 
 bool FirstRunDialog::save_completion() {
     auto settings = open_settings();
-    settings->setValue(SETTING_INSTALL_FRESH_START, QStringLiteral("0"));
-    settings->setValue(SETTING_SETUP_FIRST_RUN_COMPLETED, true);
-    settings->setValue(SETTING_UI_LANGUAGE, language_);
+    write_setting(*settings, Setting::InstallFreshStart, QStringLiteral("0"));
+    write_setting(*settings, Setting::SetupFirstRunCompleted, true);
+    write_setting(*settings, Setting::UiLanguage, language_);
     settings->sync();
     return settings->status() == QSettings::NoError;
 }
@@ -206,7 +192,7 @@ bool run_first_start_if_needed(AuthApi& auth, QWidget* parent) {
     if (headless_platform()) {
         return true;
     }
-    if (open_settings()->value(SETTING_INSTALL_FRESH_START, QStringLiteral("0")).toString().trimmed() !=
+    if (read_setting(Setting::InstallFreshStart).toString().trimmed() !=
         QLatin1String("1")) {
         return true;
     }

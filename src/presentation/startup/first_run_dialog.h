@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/installer_request.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QString>
@@ -16,9 +18,6 @@ class AuthApi;
 
 // The flag of an interface language, 96 × 64; an empty icon for an unknown code or an unreadable image.
 QIcon _flag_icon(const QString& code);
-
-// The language code an installer word selects ("spanish", "english", …); unknown words give "es".
-QString language_for_installer_word(const QString& word);
 
 // Shown once when an installer asks for it: the interface language and the administrator's own
 // password, which replaces the shipped initial one before anyone can log in.

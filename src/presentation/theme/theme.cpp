@@ -346,7 +346,7 @@ const Palette& palette_for_theme(const QString& name) {
 }
 
 QString saved_theme() {
-    return normalize_theme(open_settings()->value(THEME_SETTINGS_KEY));
+    return normalize_theme(read_setting(Setting::UiTheme));
 }
 
 std::vector<std::pair<QString, QString>> theme_tokens(const QString& name) {
@@ -403,7 +403,7 @@ QString apply_theme(QApplication& application, const QString& name, bool persist
     application.setProperty(THEME_PROPERTY, theme);
     if (persist) {
         auto settings = open_settings();
-        settings->setValue(THEME_SETTINGS_KEY, theme);
+        write_setting(*settings, Setting::UiTheme, theme);
         settings->sync();
     }
     return theme;

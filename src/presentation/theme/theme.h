@@ -14,7 +14,6 @@ namespace almacenario {
 
 inline const QString THEME_DARK = QStringLiteral("oscuro");
 inline const QString THEME_LIGHT = QStringLiteral("claro");
-inline const QString& THEME_SETTINGS_KEY = SETTING_UI_THEME;
 // Dynamic property of the application object holding the theme in force.
 inline constexpr const char* THEME_PROPERTY = "almacenarioTheme";
 

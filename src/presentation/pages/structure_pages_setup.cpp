@@ -1,4 +1,4 @@
-#include "presentation/pages/pages_b_setup.h"
+#include "presentation/pages/structure_pages_setup.h"
 
 #include "presentation/main_window.h"
 #include "presentation/pages/catalogs_page.h"

@@ -1,4 +1,4 @@
-#include "presentation/pages/pages_a_setup.h"
+#include "presentation/pages/material_pages_setup.h"
 
 #include "presentation/main_window.h"
 #include "presentation/pages/dashboard_page.h"
@@ -14,7 +14,7 @@ constexpr int MOVEMENTS_PAGE = 2;
 
 }  // namespace
 
-void install_article_pages(MainWindow& window) {
+void install_material_pages(MainWindow& window) {
     auto* dashboard = new DashboardPage(window.services());
     QObject::connect(dashboard, &DashboardPage::request_materials, &window,
                      [&window] { window.show_page(ARTICLES_PAGE); });

@@ -4,7 +4,7 @@
 #include "infrastructure/files/lanczos_resampler.h"
 #include "infrastructure/files/photo_normalizer.h"
 #include "infrastructure/sqlite/sqlite_material_asset_gateway.h"
-#include "sqlite_services.h"
+#include "application/sqlite_services.h"
 
 #include <gtest/gtest.h>
 
