@@ -1,7 +1,7 @@
 #include "app/build_services.h"
 
-#include "application/auth/auth_service.h"
 #include "application/assets/material_asset_service.h"
+#include "application/auth/auth_service.h"
 #include "application/catalog/catalog_service.h"
 #include "application/commercial/commercial_service.h"
 #include "application/importing/material_import_service.h"
@@ -47,11 +47,11 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     services.maintenance = std::make_shared<MaintenanceService>(
         services.catalog, services.inventory, std::make_shared<XlsxInventoryExporter>(),
         std::make_shared<SQLiteBackupGateway>(database), MaintenanceFolders{paths.backups, paths.exports});
-    services.assets = std::make_shared<MaterialAssetService>(material_store,
-                                                             std::make_shared<SQLiteMaterialAssetGateway>(database));
+    services.assets = std::make_shared<MaterialAssetService>(
+        material_store, std::make_shared<SQLiteMaterialAssetGateway>(database));
     services.importing =
-        std::make_shared<MaterialImportService>(std::make_shared<SpreadsheetMaterialImportReader>(), services.catalog,
-                                                services.inventory, services.maintenance);
+        std::make_shared<MaterialImportService>(std::make_shared<SpreadsheetMaterialImportReader>(),
+                                                services.catalog, services.inventory, services.maintenance);
     services.commercial = std::make_shared<CommercialService>(
         std::make_shared<SQLiteCommercialGateway>(database), services.inventory, services.catalog);
     services.reports =

@@ -1,16 +1,16 @@
 #include "application/authorization/authorized_services.h"
 
 #include "application/application_services.h"
+#include "application/assets/material_asset_api.h"
 #include "application/auth/auth_api.h"
 #include "application/auth/auth_records.h"
 #include "application/auth/auth_service.h"
 #include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "application/catalog/catalog_service.h"
+#include "application/importing/material_import_api.h"
 #include "application/inventory/inventory_api.h"
 #include "application/inventory/inventory_service.h"
-#include "application/assets/material_asset_api.h"
-#include "application/importing/material_import_api.h"
 #include "application/maintenance/maintenance_api.h"
 #include "application/reports/report_api.h"
 #include "domain/errors.h"
@@ -93,7 +93,8 @@ public:
 class MockMaterialImportApi : public MaterialImportApi {
 public:
     MOCK_METHOD(MaterialImportPreview, preview, (const QString&, const ProgressCallback&), (override));
-    MOCK_METHOD(MaterialImportResult, execute, (const MaterialImportPreview&, const ProgressCallback&), (override));
+    MOCK_METHOD(MaterialImportResult, execute, (const MaterialImportPreview&, const ProgressCallback&),
+                (override));
     MOCK_METHOD(QString, create_template, (const QString&), (override));
 };
 
@@ -115,7 +116,8 @@ struct Mocks {
         std::make_shared<StrictMock<MockInventoryApi>>();
     std::shared_ptr<StrictMock<MockMaintenanceApi>> maintenance =
         std::make_shared<StrictMock<MockMaintenanceApi>>();
-    std::shared_ptr<StrictMock<MockMaterialAssetApi>> assets = std::make_shared<StrictMock<MockMaterialAssetApi>>();
+    std::shared_ptr<StrictMock<MockMaterialAssetApi>> assets =
+        std::make_shared<StrictMock<MockMaterialAssetApi>>();
     std::shared_ptr<StrictMock<MockMaterialImportApi>> importing =
         std::make_shared<StrictMock<MockMaterialImportApi>>();
     std::shared_ptr<StrictMock<MockReportApi>> reports = std::make_shared<StrictMock<MockReportApi>>();
