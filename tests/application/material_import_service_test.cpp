@@ -230,6 +230,29 @@ TEST_F(ImportTest, NamedCatalogueEntriesAreReusedOrCreatedOnce) {
     EXPECT_EQ(material(QStringLiteral("A-3")).unit_name, QStringLiteral("Rollo"));
 }
 
+TEST_F(ImportTest, HeadersAliasesFlagsAndInactiveEntries) {
+    Category archived = sqlite.catalog.create_category({.name = QStringLiteral("Antigua")});
+    archived.active = false;
+    sqlite.catalog.update_category(archived);
+    // "Notas" and "Observaciones" name the same field: the column further right wins.
+    const MaterialImportPreview preview =
+        service.preview(csv(QStringLiteral("cÓdigo;MATERIAL;Notas;Observaciones;Unidad;Decimales;Categoría\n"
+                                           "A-1;Uno;izquierda;derecha;Litro;Sí;antigua\n"
+                                           "A-2;Dos;;;Kilo;no;\n")));
+    ASSERT_TRUE(preview.issues.empty());
+    ASSERT_EQ(preview.records.size(), 2u);
+    EXPECT_EQ(preview.records[0].notes, QStringLiteral("derecha"));
+    EXPECT_TRUE(preview.records[0].unit_allows_decimals);
+    EXPECT_FALSE(preview.records[1].unit_allows_decimals);
+    service.execute(preview);
+    EXPECT_TRUE(material(QStringLiteral("A-1")).unit_allow_decimals);
+    EXPECT_FALSE(material(QStringLiteral("A-2")).unit_allow_decimals);
+    EXPECT_EQ(material(QStringLiteral("A-1")).category_id, archived.id);
+    for (const Category& category : sqlite.catalog.list_categories(true)) {
+        EXPECT_TRUE(category.active) << "the category the file names is active again";
+    }
+}
+
 TEST_F(ImportTest, AFailingRowRestoresTheDatabaseAndReportsItsOwnError) {
     sqlite.inventory.create_material(
         {.sku = QStringLiteral("OLD"), .name = QStringLiteral("Previo"), .unit_id = 1});
