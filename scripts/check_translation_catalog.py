@@ -196,6 +196,10 @@ def check_plurals(entry, source, where, report):
                 report.error(f"{where}: {language} {category} form must keep {placeholders} placeholders: {show(text)}")
 
 
+# Quoted words name columns of the import file ("«Material»"), which are the same in every language.
+QUOTED = re.compile(r"«[^»]*»|„[^“”]*[“”]|“[^”]*”|\"[^\"]*\"")
+
+
 def check_terms(entries, report):
     for index, entry in enumerate(entries):
         if not isinstance(entry, dict):
@@ -203,7 +207,7 @@ def check_terms(entries, report):
         for language, pattern in FORBIDDEN_TERMS.items():
             texts = [entry.get(language)] + list((entry.get("plural") or {}).get(language, {}).values())
             for text in texts:
-                if isinstance(text, str) and pattern.search(text):
+                if isinstance(text, str) and pattern.search(QUOTED.sub("", text)):
                     report.error(f"entry {index} {show(entry.get('es'))}: {language} calls the article "
                                  f"otherwise than the catalogue does: {show(text)}")
 

@@ -10,6 +10,7 @@ PACKAGES=(
     libsqlite3-dev sqlite3
     libgmp-dev libicu-dev libssl-dev
     nlohmann-json3-dev
+    libxlsxwriter-dev libzip-dev python3-openpyxl
     fonts-dejavu-core
     libzint-dev libzxing-dev poppler-utils
     libgtest-dev libgmock-dev googletest libbenchmark-dev

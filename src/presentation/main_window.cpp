@@ -7,6 +7,7 @@
 #include "presentation/dialogs/error_box.h"
 #include "presentation/i18n/language_switch.h"
 #include "presentation/i18n/translation_manager.h"
+#include "presentation/maintenance/data_menu.h"
 #include "presentation/page.h"
 #include "presentation/startup/headless.h"
 #include "presentation/theme/theme.h"
@@ -413,6 +414,8 @@ QWidget* MainWindow::build_top_bar() {
 
 void MainWindow::build_menus() {
     QMenu* file_menu = menuBar()->addMenu(QStringLiteral("&Archivo"));
+    add_data_actions(file_menu, *this);
+    file_menu->addSeparator();
     QAction* quit = file_menu->addAction(QStringLiteral("Cerrar aplicación"));
     connect(quit, &QAction::triggered, this, &QWidget::close);
 }

@@ -1,14 +1,17 @@
 #include "application/authorization/authorized_services.h"
 
 #include "application/application_services.h"
+#include "application/assets/material_asset_api.h"
 #include "application/auth/auth_api.h"
 #include "application/auth/auth_records.h"
 #include "application/auth/auth_service.h"
 #include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "application/catalog/catalog_service.h"
+#include "application/importing/material_import_api.h"
 #include "application/inventory/inventory_api.h"
 #include "application/inventory/inventory_service.h"
+#include "application/maintenance/maintenance_api.h"
 #include "application/reports/report_api.h"
 #include "application/operations/inventory_operations_api.h"
 #include "domain/errors.h"
@@ -71,6 +74,33 @@ public:
     MOCK_METHOD(DashboardSummary, get_dashboard_summary, (), (override));
 };
 
+class MockMaintenanceApi : public MaintenanceApi {
+public:
+    MOCK_METHOD(QString, create_backup, (const std::optional<QString>&, const ProgressCallback&), (override));
+    MOCK_METHOD(void, verify_backup, (const QString&, const ProgressCallback&), (override));
+    MOCK_METHOD(QString, restore_backup, (const QString&, const ProgressCallback&), (override));
+    MOCK_METHOD(QString, export_xlsx, (const std::optional<QString>&, const ProgressCallback&), (override));
+    MOCK_METHOD(QString, export_materials_csv, (const std::optional<QString>&, const ProgressCallback&),
+                (override));
+};
+
+class MockMaterialAssetApi : public MaterialAssetApi {
+public:
+    MOCK_METHOD(Photo, prepare_photo, (const QString&), (override));
+    MOCK_METHOD(Material, set_photo, (Id, const QString&), (override));
+    MOCK_METHOD(Material, set_photo_data, (Id, const QByteArray&, const QString&), (override));
+    MOCK_METHOD(Material, clear_photo, (Id), (override));
+    MOCK_METHOD(std::optional<Photo>, photo_data, (Id), (override));
+};
+
+class MockMaterialImportApi : public MaterialImportApi {
+public:
+    MOCK_METHOD(MaterialImportPreview, preview, (const QString&, const ProgressCallback&), (override));
+    MOCK_METHOD(MaterialImportResult, execute, (const MaterialImportPreview&, const ProgressCallback&),
+                (override));
+    MOCK_METHOD(QString, create_template, (const QString&), (override));
+};
+
 class MockReportApi : public ReportApi {
 public:
     MOCK_METHOD(InventoryReport, inventory_report, (const InventoryReportQuery&), (override));
@@ -107,6 +137,12 @@ struct Mocks {
     std::shared_ptr<StrictMock<MockCatalogApi>> catalog = std::make_shared<StrictMock<MockCatalogApi>>();
     std::shared_ptr<StrictMock<MockInventoryApi>> inventory =
         std::make_shared<StrictMock<MockInventoryApi>>();
+    std::shared_ptr<StrictMock<MockMaintenanceApi>> maintenance =
+        std::make_shared<StrictMock<MockMaintenanceApi>>();
+    std::shared_ptr<StrictMock<MockMaterialAssetApi>> assets =
+        std::make_shared<StrictMock<MockMaterialAssetApi>>();
+    std::shared_ptr<StrictMock<MockMaterialImportApi>> importing =
+        std::make_shared<StrictMock<MockMaterialImportApi>>();
     std::shared_ptr<StrictMock<MockReportApi>> reports = std::make_shared<StrictMock<MockReportApi>>();
     std::shared_ptr<StrictMock<MockOperationsApi>> operations =
         std::make_shared<StrictMock<MockOperationsApi>>();
@@ -115,6 +151,9 @@ struct Mocks {
         ApplicationServices services;
         services.catalog = catalog;
         services.inventory = inventory;
+        services.maintenance = maintenance;
+        services.importing = importing;
+        services.assets = assets;
         services.reports = reports;
         services.operations = operations;
         return authorize_services(services, session);
@@ -151,6 +190,26 @@ struct OperationCase {
         SERVICE_INVENTORY, #op, permission,                                          \
             [](Mocks& m, int times) { EXPECT_CALL(*m.inventory, op).Times(times); }, \
             [](AuthorizedServices& s) { s.inventory->op(__VA_ARGS__); }              \
+    }
+
+#define MAINTENANCE_CASE(op, permission, ...)                                          \
+    OperationCase {                                                                    \
+        SERVICE_MAINTENANCE, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.maintenance, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.maintenance->op(__VA_ARGS__); }              \
+    }
+
+#define ASSETS_CASE(op, permission, ...)                                          \
+    OperationCase {                                                               \
+        SERVICE_ASSETS, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.assets, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.assets->op(__VA_ARGS__); }              \
+    }
+#define IMPORTING_CASE(op, permission, ...)                                          \
+    OperationCase {                                                                  \
+        SERVICE_IMPORTING, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.importing, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.importing->op(__VA_ARGS__); }              \
     }
 
 #define REPORTS_CASE(op, permission, ...)                                          \
@@ -201,6 +260,21 @@ std::vector<OperationCase> operation_cases() {
         INVENTORY_CASE(register_exit, PERM_STOCK_MANAGE, 1, 2.0, {}),
         INVENTORY_CASE(set_stock, PERM_STOCK_MANAGE, 1, 2.0, {}),
 
+        MAINTENANCE_CASE(verify_backup, NONE, QStringLiteral("copia.db"), {}),
+        MAINTENANCE_CASE(create_backup, PERM_BACKUP, std::nullopt, {}),
+        MAINTENANCE_CASE(restore_backup, PERM_BACKUP, QStringLiteral("copia.db"), {}),
+        MAINTENANCE_CASE(export_xlsx, PERM_EXPORT, std::nullopt, {}),
+        MAINTENANCE_CASE(export_materials_csv, PERM_EXPORT, QStringLiteral("a.csv"), {}),
+
+        ASSETS_CASE(prepare_photo, NONE, QStringLiteral("foto.jpg")),
+        ASSETS_CASE(photo_data, NONE, 1),
+        ASSETS_CASE(set_photo, PERM_ARTICLES_MANAGE, 1, QStringLiteral("foto.jpg")),
+        ASSETS_CASE(set_photo_data, PERM_ARTICLES_MANAGE, 1, QByteArray("x"), PNG_MIME_TYPE),
+        ASSETS_CASE(clear_photo, PERM_ARTICLES_MANAGE, 1),
+
+        IMPORTING_CASE(preview, NONE, QStringLiteral("a.csv"), {}),
+        IMPORTING_CASE(execute, PERM_ARTICLES_MANAGE, MaterialImportPreview{}, {}),
+        IMPORTING_CASE(create_template, PERM_ARTICLES_MANAGE, QStringLiteral("p.xlsx")),
         REPORTS_CASE(inventory_report, NONE, {}),
         REPORTS_CASE(movement_report, NONE, {}),
         REPORTS_CASE(commercial_report, NONE, {}),
@@ -274,15 +348,22 @@ TEST(Authorization, WhatEachBuiltInRoleMayChange) {
 }
 
 TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
+    // The services whose every operation has a case above (the photo service draws no codes yet).
+    const auto compared = [](std::string_view service, std::string_view operation) {
+        return service == SERVICE_CATALOG || service == SERVICE_INVENTORY || service == SERVICE_MAINTENANCE ||
+               service == SERVICE_IMPORTING || service == SERVICE_REPORTS || service == SERVICE_OPERATIONS ||
+               (service == SERVICE_ASSETS && operation != "qr_svg" && operation != "barcode_svg");
+    };
     std::set<std::pair<std::string_view, std::string_view>> tested;
     for (const OperationCase& c : operation_cases()) {
-        tested.insert({c.service, c.operation});
+        if (compared(c.service, c.operation)) {
+            tested.insert({c.service, c.operation});
+        }
         EXPECT_EQ(required_permission(c.service, c.operation), c.permission) << c.operation;
     }
     std::set<std::pair<std::string_view, std::string_view>> listed;
     for (const OperationPermission& row : permission_table()) {
-        if (row.service == SERVICE_CATALOG || row.service == SERVICE_INVENTORY || row.service == SERVICE_REPORTS ||
-            row.service == SERVICE_OPERATIONS) {
+        if (compared(row.service, row.operation)) {
             listed.insert({row.service, row.operation});
         }
         if (row.permission) {

@@ -68,6 +68,9 @@ const std::set<QString> SKIPPED_WINDOWS = {
     QStringLiteral("almacenario::UserManagementDialog"),
 };
 
+// Qt's own dialogs (the file chooser): Qt translates and lays them out, the walk only closes them.
+const std::set<QString> QT_DIALOGS = {QStringLiteral("QFileDialog")};
+
 // Names of the records the fixture creates: user data, never interface text.
 const QStringList USER_DATA = {
     QStringLiteral("Ferretería Zeta"), QStringLiteral("Bidón Q"), QStringLiteral("BQZ"),
@@ -526,7 +529,7 @@ protected:
             }
             const QString kind = QString::fromLatin1(modal->metaObject()->className());
             if (handled.insert(modal).second) {
-                if (SKIPPED_WINDOWS.count(kind) != 0) {
+                if (SKIPPED_WINDOWS.count(kind) != 0 || QT_DIALOGS.count(kind) != 0) {
                     skipped_.insert(kind);
                 } else {
                     watcher->stop();

@@ -6,9 +6,11 @@
 #include "application/authorization/authorized_commercial_service.h"
 #include "application/authorization/authorized_inventory_operations_service.h"
 #include "application/authorization/authorized_inventory_service.h"
+#include "application/authorization/authorized_maintenance_service.h"
+#include "application/authorization/authorized_material_asset_service.h"
+#include "application/authorization/authorized_material_import_service.h"
 #include "application/authorization/authorized_report_service.h"
 
-#include <stdexcept>
 
 namespace almacenario {
 
@@ -17,17 +19,22 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
         throw PermissionDeniedError(
             QStringLiteral("Debes cambiar la contraseña inicial antes de continuar."));
     }
-    // Services without a proxy yet must not reach the user interface unchecked.
-    if (services.maintenance || services.assets || services.importing) {
-        throw std::logic_error("authorize_services: a service has no permission-checking proxy");
-    }
-
     AuthorizedServices authorized;
     if (services.catalog) {
         authorized.catalog = std::make_shared<AuthorizedCatalogService>(services.catalog, session);
     }
     if (services.inventory) {
         authorized.inventory = std::make_shared<AuthorizedInventoryService>(services.inventory, session);
+    }
+    if (services.maintenance) {
+        authorized.maintenance =
+            std::make_shared<AuthorizedMaintenanceService>(services.maintenance, session);
+    }
+    if (services.assets) {
+        authorized.assets = std::make_shared<AuthorizedMaterialAssetService>(services.assets, session);
+    }
+    if (services.importing) {
+        authorized.importing = std::make_shared<AuthorizedMaterialImportService>(services.importing, session);
     }
     if (services.commercial) {
         authorized.commercial = std::make_shared<AuthorizedCommercialService>(services.commercial, session);
