@@ -4,16 +4,21 @@
 #include "app/constants.h"
 #include "application/auth/auth_api.h"
 #include "application/authorization/authorized_services.h"
+#include "application/catalog/catalog_api.h"
 #include "application/importing/material_import_api.h"
+#include "application/inventory/inventory_api.h"
 #include "application/maintenance/maintenance_api.h"
+#include "application/operations/label_sheet_request.h"
+#include "application/reports/report_api.h"
 #include "domain/errors.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,6 +34,12 @@ struct ParsedArguments {
     QStringList positional;
     QString user;
     QStringList flags;
+    std::map<QString, QString> values;  // options that take a value ("--pdf FILE" or "--pdf=FILE")
+
+    QString value(const char* option) const {
+        const auto found = values.find(QString::fromLatin1(option));
+        return found == values.end() ? QString() : found->second;
+    }
 };
 
 // One subcommand: its name, the usage line shown when its arguments are wrong, the flags it takes
@@ -39,6 +50,7 @@ struct Command {
     int positional;
     QStringList flags;
     std::function<QString(AuthorizedServices&, const ParsedArguments&)> run;
+    QStringList options{};  // options that take a value
 };
 
 QString absolute(const QString& path) {
@@ -80,6 +92,112 @@ QString import_file(AuthorizedServices& services, const ParsedArguments& argumen
         .arg(result.updated)
         .arg(result.adjusted)
         .arg(native(result.backup));
+}
+
+[[noreturn]] void refuse_usage(const char* usage) {
+    throw ValidationError(QStringLiteral("Uso: %1").arg(QString::fromUtf8(usage)));
+}
+
+const char* const LABELS_USAGE =
+    "almacenario labels articles|locations --pdf ARCHIVO [--size small|medium|large] "
+    "[--mode both|qr|barcode] [--codes CÓDIGO,CÓDIGO…] --user USUARIO";
+
+QString write_labels(AuthorizedServices& services, const ParsedArguments& arguments) {
+    const QString subject = arguments.positional[0];
+    if ((subject != QLatin1String("articles") && subject != QLatin1String("locations")) ||
+        arguments.value("--pdf").isEmpty()) {
+        refuse_usage(LABELS_USAGE);
+    }
+    LabelSheetRequest request;
+    request.subject = subject == QLatin1String("articles") ? LabelSheetRequest::Subject::Materials
+                                                           : LabelSheetRequest::Subject::Locations;
+    request.destination = absolute(arguments.value("--pdf"));
+    if (!arguments.value("--size").isEmpty()) {
+        request.size = arguments.value("--size");
+    }
+    if (!arguments.value("--mode").isEmpty()) {
+        request.code_mode = arguments.value("--mode");
+    }
+    for (const QString& code : arguments.value("--codes").split(u',', Qt::SkipEmptyParts)) {
+        request.codes << code.trimmed();
+    }
+    return QStringLiteral("Etiquetas generadas: %1")
+        .arg(
+            native(write_label_sheet(*services.operations, *services.inventory, *services.catalog, request)));
+}
+
+const char* const REPORT_USAGE =
+    "almacenario report inventory|movements|commercial (--csv ARCHIVO | --pdf ARCHIVO) [--from AAAA-MM-DD] "
+    "[--to AAAA-MM-DD] [--type TIPO] [--status all|ok|low|out] [--search TEXTO] --user USUARIO";
+
+// The report as rows of text, with the headers and title the report center uses.
+QString write_report(AuthorizedServices& services, const ParsedArguments& arguments) {
+    const QString kind = arguments.positional[0];
+    const QString csv = arguments.value("--csv");
+    const QString pdf = arguments.value("--pdf");
+    if (csv.isEmpty() == pdf.isEmpty()) {
+        refuse_usage(REPORT_USAGE);
+    }
+    const auto bound = [&](const char* option) {
+        const QString text = arguments.value(option);
+        return text.isEmpty() ? std::optional<QString>() : std::optional<QString>(text);
+    };
+    const QString type = arguments.value("--type").isEmpty() ? REPORT_ALL : arguments.value("--type");
+    QString title;
+    QStringList headers;
+    std::vector<ReportRow> rows;
+    if (kind == QLatin1String("inventory")) {
+        const QString status =
+            arguments.value("--status").isEmpty() ? REPORT_ALL : arguments.value("--status");
+        const InventoryReport report =
+            services.reports->inventory_report({.search = arguments.value("--search"), .status = status});
+        title = QStringLiteral("Informe de almacenario");
+        headers = {QStringLiteral("Código"), QStringLiteral("Artículo"), QStringLiteral("Categoría"),
+                   QStringLiteral("Stock"),  QStringLiteral("Unidad"),   QStringLiteral("Stock mínimo"),
+                   QStringLiteral("Estado"), QStringLiteral("Ubicación")};
+        for (const Material& m : report.rows) {
+            rows.push_back({m.sku, m.name, m.category_name.value_or(QString()), m.stock,
+                            m.unit_symbol.isEmpty() ? m.unit_name : m.unit_symbol, m.minimum_stock,
+                            stored_word(m.stock_status), m.location_path.value_or(QString())});
+        }
+    } else if (kind == QLatin1String("movements")) {
+        const MovementReport report =
+            services.reports->movement_report({.date_from = bound("--from"),
+                                               .date_to = bound("--to"),
+                                               .movement_type = type,
+                                               .search = arguments.value("--search")});
+        title = QStringLiteral("Informe de movimientos");
+        headers = {QStringLiteral("Fecha"),     QStringLiteral("Código"),
+                   QStringLiteral("Artículo"),  QStringLiteral("Tipo"),
+                   QStringLiteral("Variación"), QStringLiteral("Stock resultante"),
+                   QStringLiteral("Ubicación"), QStringLiteral("Referencia")};
+        for (const Movement& mv : report.rows) {
+            rows.push_back({mv.created_at, mv.material_sku, mv.material_name, stored_word(mv.movement_type),
+                            mv.delta, mv.resulting_stock, mv.location_path.value_or(QString()),
+                            mv.reference});
+        }
+    } else if (kind == QLatin1String("commercial")) {
+        const CommercialReport report =
+            services.reports->commercial_report({.date_from = bound("--from"),
+                                                 .date_to = bound("--to"),
+                                                 .document_type = type,
+                                                 .search = arguments.value("--search")});
+        title = QStringLiteral("Informe comercial");
+        headers = {QStringLiteral("Fecha"),     QStringLiteral("Tipo"),     QStringLiteral("Referencia"),
+                   QStringLiteral("Proveedor"), QStringLiteral("Cliente"),  QStringLiteral("Neto"),
+                   QStringLiteral("Total"),     QStringLiteral("Resultado")};
+        for (const TradeDocument& d : report.documents) {
+            rows.push_back({d.occurred_at, document_type_code(d.document_type), d.reference,
+                            d.supplier_name.value_or(QString()), d.customer_name, d.total_net.to_string(),
+                            d.total_gross.to_string(), d.result_net ? d.result_net->to_string() : QString()});
+        }
+    } else {
+        refuse_usage(REPORT_USAGE);
+    }
+    const QString written = csv.isEmpty()
+                                ? services.reports->export_pdf(absolute(pdf), title, {}, headers, rows)
+                                : services.reports->export_csv(absolute(csv), headers, rows);
+    return QStringLiteral("Informe exportado: %1").arg(native(written));
 }
 
 // Every subcommand; a new one is one more row here.
@@ -131,6 +249,20 @@ const std::vector<Command>& commands() {
          1,
          {QStringLiteral("--dry-run")},
          &import_file},
+        {"labels",
+         LABELS_USAGE,
+         1,
+         {},
+         &write_labels,
+         {QStringLiteral("--pdf"), QStringLiteral("--size"), QStringLiteral("--mode"),
+          QStringLiteral("--codes")}},
+        {"report",
+         REPORT_USAGE,
+         1,
+         {},
+         &write_report,
+         {QStringLiteral("--csv"), QStringLiteral("--pdf"), QStringLiteral("--from"), QStringLiteral("--to"),
+          QStringLiteral("--type"), QStringLiteral("--status"), QStringLiteral("--search")}},
     };
     return table;
 }
@@ -167,6 +299,17 @@ std::optional<ParsedArguments> parse(const Command& command, const QStringList& 
         } else if (argument.startsWith(QStringLiteral("--user="))) {
             parsed.user = argument.mid(7);
         } else if (argument.startsWith(QStringLiteral("--"))) {
+            const QString option = argument.section(u'=', 0, 0);
+            if (command.options.contains(option)) {
+                if (argument.contains(u'=')) {
+                    parsed.values[option] = argument.section(u'=', 1);
+                } else if (i + 1 < arguments.size()) {
+                    parsed.values[option] = arguments[++i];
+                } else {
+                    return std::nullopt;
+                }
+                continue;
+            }
             if (!command.flags.contains(argument)) {
                 return std::nullopt;
             }
@@ -228,8 +371,26 @@ bool is_command_line_request(int argc, char** argv) {
     return argc >= 2 && find_command(QString::fromLocal8Bit(argv[1])) != nullptr;
 }
 
+namespace {
+
+// Qt's own notices (in English, about the platform) are not for the person running a script: only
+// its critical messages reach standard error.
+void quiet_qt_messages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    }
+}
+
+}  // namespace
+
 int run_command_line(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    qInstallMessageHandler(&quiet_qt_messages);
+    // Label sheets and report files are drawn with Qt's painter, which needs a GUI application; the
+    // command line never shows a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(APPLICATION_NAME);
     QCoreApplication::setOrganizationName(VENDOR_NAME);
     QStringList arguments = QCoreApplication::arguments();
@@ -245,7 +406,7 @@ int run_command_line(const QStringList& arguments, const CommandLineIo& io) {
     }
     const std::optional<ParsedArguments> parsed = parse(*command, arguments);
     if (!parsed) {
-        io.fail(QStringLiteral("Uso: %1").arg(QLatin1String(command->usage)));
+        io.fail(QStringLiteral("Uso: %1").arg(QString::fromUtf8(command->usage)));
         return 1;
     }
     try {

@@ -175,3 +175,59 @@ TEST_F(CommandLineTest, RefusalsEndWithStatusOneAndASpanishMessage) {
 
 }  // namespace
 }  // namespace almacenario
+
+namespace almacenario {
+namespace {
+
+// Reports and label sheets from a script: files a person can open, checked by programs we did not write.
+TEST_F(CommandLineTest, ReportsAndLabelSheetsAreWrittenWithoutAWindow) {
+    const QString csv = file(QStringLiteral("movimientos.txt"));
+    Outcome report = run({QStringLiteral("report"), QStringLiteral("inventory"), QStringLiteral("--csv"), csv,
+                          QStringLiteral("--user=lectora")});
+    EXPECT_EQ(report.exit_code, 1);  // writing a report file needs the export right
+    EXPECT_EQ(report.err, QStringLiteral("No tienes permisos para realizar esta acción."));
+
+    report = run({QStringLiteral("report"), QStringLiteral("movements"), QStringLiteral("--csv"), csv,
+                  QStringLiteral("--from"), QStringLiteral("2024-01-01"), QStringLiteral("--user=gestora")});
+    EXPECT_EQ(report.exit_code, 0) << report.err.toStdString();
+    EXPECT_EQ(report.out, QStringLiteral("Informe exportado: ") +
+                              QDir::toNativeSeparators(file(QStringLiteral("movimientos.csv"))));
+    QFile written(file(QStringLiteral("movimientos.csv")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        written.readAll().startsWith("\xEF\xBB\xBF"
+                                     "Fecha;C\xC3\xB3"
+                                     "digo;"));
+
+    const Outcome wrong =
+        run({QStringLiteral("report"), QStringLiteral("movements"), QStringLiteral("--csv"), csv,
+             QStringLiteral("--from"), QStringLiteral("2024-02-30"), QStringLiteral("--user=gestora")});
+    EXPECT_EQ(wrong.exit_code, 1);
+    EXPECT_EQ(wrong.err, QStringLiteral("La fecha inicial no es válida."));
+
+    {
+        auto database = initialize_database(paths_.database);
+        build_services(database, paths_)
+            .catalog->create_location(
+                {.code = QStringLiteral("EST-1"), .name = QStringLiteral("Estante Ñandú")});
+    }
+    const QString pdf = file(QStringLiteral("ubicaciones.pdf"));
+    const Outcome labels =
+        run({QStringLiteral("labels"), QStringLiteral("locations"), QStringLiteral("--pdf"), pdf,
+             QStringLiteral("--codes"), QStringLiteral("EST-1"), QStringLiteral("--user=gestora")});
+    EXPECT_EQ(labels.exit_code, 0) << labels.err.toStdString();
+    EXPECT_EQ(labels.out, QStringLiteral("Etiquetas generadas: ") + QDir::toNativeSeparators(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (text.waitForFinished(30000)) {
+        EXPECT_TRUE(
+            QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Estante Ñandú")));
+    }
+    const Outcome usage = run({QStringLiteral("labels"), QStringLiteral("shelves"), QStringLiteral("--pdf"),
+                               pdf, QStringLiteral("--user=gestora")});
+    EXPECT_EQ(usage.exit_code, 1);
+    EXPECT_TRUE(usage.err.startsWith(QStringLiteral("Uso: almacenario labels"))) << usage.err.toStdString();
+}
+
+}  // namespace
+}  // namespace almacenario
