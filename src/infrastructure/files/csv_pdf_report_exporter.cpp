@@ -250,15 +250,22 @@ private:
 
     void draw_cells(const std::vector<std::unique_ptr<Paragraph>>& layouts, double height,
                     const QColor& background, const QColor& text) {
+        // One background and one outline per row, a line between columns: few drawing operations per
+        // row keep large reports fast and their files small.
+        const QRectF row(0, y_, column_width_ * static_cast<double>(layouts.size()), height);
+        painter_.fillRect(row, background);
         QPen grid(QColor(QStringLiteral("#D1D5DB")));
         grid.setWidthF(0.25 * UNITS_PER_POINT);
+        painter_.setPen(grid);
+        painter_.drawRect(row);
+        for (std::size_t column = 1; column < layouts.size(); ++column) {
+            const double x = static_cast<double>(column) * column_width_;
+            painter_.drawLine(QPointF(x, y_), QPointF(x, y_ + height));
+        }
+        painter_.setPen(text);
         for (std::size_t column = 0; column < layouts.size(); ++column) {
-            const QRectF cell(column * column_width_, y_, column_width_, height);
-            painter_.fillRect(cell, background);
-            painter_.setPen(grid);
-            painter_.drawRect(cell);
-            painter_.setPen(text);
-            layouts[column]->draw(painter_, cell.topLeft() + QPointF(padding(), padding()));
+            layouts[column]->draw(
+                painter_, QPointF(static_cast<double>(column) * column_width_ + padding(), y_ + padding()));
         }
         y_ += height;
     }
