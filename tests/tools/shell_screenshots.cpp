@@ -13,12 +13,14 @@
 #include "presentation/i18n/language_switch.h"
 #include "presentation/i18n/translation_manager.h"
 #include "presentation/main_window.h"
+#include "presentation/reports/report_center_dialog.h"
 #include "presentation/shell_test_support.h"
 #include "presentation/startup/first_run_dialog.h"
 #include "presentation/theme/theme.h"
 
 #include <QDir>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <cstdio>
 #include <map>
@@ -97,6 +99,13 @@ int write_screenshots(const QString& folder) {
             users.user_list()->setCurrentIndex(users.user_list()->model()->index(1, 0));
             save(users, QStringLiteral("users_%1").arg(theme));
         }
+        {
+            ReportCenterDialog reports(authorize_services(services, system),
+                                       app_paths_for_root(database.folder()));
+            reports.show();
+            reports.tabs()->setCurrentIndex(1);
+            save(reports, QStringLiteral("report_center_%1").arg(theme));
+        }
     }
     // Longer texts: German, through the real translation manager, at the smallest window size.
     apply_theme(application, THEME_DARK, false);
@@ -111,6 +120,15 @@ int write_screenshots(const QString& folder) {
         first.select_language(QStringLiteral("de"));
         first.show();
         save(first, QStringLiteral("first_run_de_oscuro"));
+        for (const QString& language : {QStringLiteral("de"), QStringLiteral("pl")}) {
+            apply_language(language, false);
+            ReportCenterDialog reports(authorize_services(services, system),
+                                       app_paths_for_root(database.folder()));
+            reports.show();
+            reports.resize(reports.minimumSize());
+            reports.tabs()->setCurrentIndex(2);
+            save(reports, QStringLiteral("report_center_minimum_%1").arg(language));
+        }
     }
     return failures == 0 ? 0 : 1;
 }
