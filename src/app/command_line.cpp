@@ -151,10 +151,8 @@ QString write_report(AuthorizedServices& services, const ParsedArguments& argume
             arguments.value("--status").isEmpty() ? REPORT_ALL : arguments.value("--status");
         const InventoryReport report =
             services.reports->inventory_report({.search = arguments.value("--search"), .status = status});
-        title = QStringLiteral("Informe de almacenario");
-        headers = {QStringLiteral("Código"), QStringLiteral("Artículo"), QStringLiteral("Categoría"),
-                   QStringLiteral("Stock"),  QStringLiteral("Unidad"),   QStringLiteral("Stock mínimo"),
-                   QStringLiteral("Estado"), QStringLiteral("Ubicación")};
+        title = INVENTORY_REPORT_TITLE;
+        headers = INVENTORY_REPORT_HEADERS;
         for (const Material& m : report.rows) {
             rows.push_back({m.sku, m.name, m.category_name.value_or(QString()), m.stock,
                             m.unit_symbol.isEmpty() ? m.unit_name : m.unit_symbol, m.minimum_stock,
@@ -166,11 +164,8 @@ QString write_report(AuthorizedServices& services, const ParsedArguments& argume
                                                .date_to = bound("--to"),
                                                .movement_type = type,
                                                .search = arguments.value("--search")});
-        title = QStringLiteral("Informe de movimientos");
-        headers = {QStringLiteral("Fecha"),     QStringLiteral("Código"),
-                   QStringLiteral("Artículo"),  QStringLiteral("Tipo"),
-                   QStringLiteral("Variación"), QStringLiteral("Stock resultante"),
-                   QStringLiteral("Ubicación"), QStringLiteral("Referencia")};
+        title = MOVEMENT_REPORT_TITLE;
+        headers = MOVEMENT_REPORT_HEADERS;
         for (const Movement& mv : report.rows) {
             rows.push_back({mv.created_at, mv.material_sku, mv.material_name, stored_word(mv.movement_type),
                             mv.delta, mv.resulting_stock, mv.location_path.value_or(QString()),
@@ -182,10 +177,8 @@ QString write_report(AuthorizedServices& services, const ParsedArguments& argume
                                                  .date_to = bound("--to"),
                                                  .document_type = type,
                                                  .search = arguments.value("--search")});
-        title = QStringLiteral("Informe comercial");
-        headers = {QStringLiteral("Fecha"),     QStringLiteral("Tipo"),     QStringLiteral("Referencia"),
-                   QStringLiteral("Proveedor"), QStringLiteral("Cliente"),  QStringLiteral("Neto"),
-                   QStringLiteral("Total"),     QStringLiteral("Resultado")};
+        title = COMMERCIAL_REPORT_TITLE;
+        headers = COMMERCIAL_REPORT_HEADERS;
         for (const TradeDocument& d : report.documents) {
             rows.push_back({d.occurred_at, document_type_code(d.document_type), d.reference,
                             d.supplier_name.value_or(QString()), d.customer_name, d.total_net.to_string(),

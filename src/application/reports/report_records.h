@@ -4,6 +4,7 @@
 #include "domain/records.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,23 @@ inline const QString REPORT_STATUS_LOW = QStringLiteral("low");
 inline const QString REPORT_STATUS_OUT = QStringLiteral("out");
 
 inline constexpr int REPORT_ROW_LIMIT = 5000;
+
+// Column titles and file titles of the three reports, shared by the report center and the command line.
+inline const QStringList INVENTORY_REPORT_HEADERS = {
+    QStringLiteral("Código"), QStringLiteral("Artículo"), QStringLiteral("Categoría"),
+    QStringLiteral("Stock"),  QStringLiteral("Unidad"),   QStringLiteral("Stock mínimo"),
+    QStringLiteral("Estado"), QStringLiteral("Ubicación")};
+inline const QStringList MOVEMENT_REPORT_HEADERS = {
+    QStringLiteral("Fecha"),     QStringLiteral("Código"),    QStringLiteral("Artículo"),
+    QStringLiteral("Tipo"),      QStringLiteral("Variación"), QStringLiteral("Stock resultante"),
+    QStringLiteral("Ubicación"), QStringLiteral("Referencia")};
+inline const QStringList COMMERCIAL_REPORT_HEADERS = {
+    QStringLiteral("Fecha"),     QStringLiteral("Tipo"),     QStringLiteral("Referencia"),
+    QStringLiteral("Proveedor"), QStringLiteral("Cliente"),  QStringLiteral("Neto"),
+    QStringLiteral("Total"),     QStringLiteral("Resultado")};
+inline const QString INVENTORY_REPORT_TITLE = QStringLiteral("Informe de almacenario");
+inline const QString MOVEMENT_REPORT_TITLE = QStringLiteral("Informe de movimientos");
+inline const QString COMMERCIAL_REPORT_TITLE = QStringLiteral("Informe comercial");
 
 struct InventoryReportQuery {
     QString search{};

@@ -35,18 +35,9 @@ namespace {
 const QString TITLE = QStringLiteral("Centro de informes");
 const QString COMMERCIAL_UNAVAILABLE = QStringLiteral("El módulo comercial no está disponible.");
 
-const QStringList STOCK_HEADERS = {QStringLiteral("Código"),    QStringLiteral("Artículo"),
-                                   QStringLiteral("Categoría"), QStringLiteral("Stock"),
-                                   QStringLiteral("Unidad"),    QStringLiteral("Stock mínimo"),
-                                   QStringLiteral("Estado"),    QStringLiteral("Ubicación")};
-const QStringList MOVEMENT_HEADERS = {QStringLiteral("Fecha"),     QStringLiteral("Código"),
-                                      QStringLiteral("Artículo"),  QStringLiteral("Tipo"),
-                                      QStringLiteral("Variación"), QStringLiteral("Stock resultante"),
-                                      QStringLiteral("Ubicación"), QStringLiteral("Referencia")};
-const QStringList COMMERCIAL_HEADERS = {QStringLiteral("Fecha"),      QStringLiteral("Tipo"),
-                                        QStringLiteral("Referencia"), QStringLiteral("Proveedor"),
-                                        QStringLiteral("Cliente"),    QStringLiteral("Neto"),
-                                        QStringLiteral("Total"),      QStringLiteral("Resultado")};
+const QStringList& STOCK_HEADERS = INVENTORY_REPORT_HEADERS;
+const QStringList& MOVEMENT_HEADERS = MOVEMENT_REPORT_HEADERS;
+const QStringList& COMMERCIAL_HEADERS = COMMERCIAL_REPORT_HEADERS;
 
 QString status_text(StockStatus status) {
     switch (status) {
@@ -499,8 +490,7 @@ std::optional<QString> ReportCenterDialog::export_report(Tab tab, Format format,
         if (format == Format::Csv) {
             return services_.reports->export_csv(destination, headers(tab, true), cells);
         }
-        return services_.reports->export_pdf(destination,
-                                             translate_text(QString::fromUtf8(titles[static_cast<int>(tab)])),
+        return services_.reports->export_pdf(destination, translate_text(titles[static_cast<int>(tab)]),
                                              translate_text(summary(tab)), headers(tab, true), cells);
     } catch (const std::exception& error) {
         QMessageBox::critical(this, translate_text(TITLE), translate_text(error_box_text(error)));
