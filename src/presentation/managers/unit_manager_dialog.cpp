@@ -150,6 +150,8 @@ UnitManagerDialog::UnitManagerDialog(AuthorizedServices services, std::optional<
                        "Almacenario lo reasignará automáticamente a otra unidad disponible para no "
                        "borrar el artículo."));
     list_view()->setItemDelegateForColumn(2, new ProgramTextDelegate(list_view()));
+    // Room for the three column titles in every language at the window's minimum size.
+    list_panel()->setMinimumWidth(260);
     restrict_to_rights(*this, services, SERVICE_CATALOG,
                        {{button(EditorAction::New), "create_unit"},
                         {button(EditorAction::Copy), "create_unit"},
