@@ -1,6 +1,7 @@
 // The daily screens in another language: rights shown before a refusal, counts in the plural form of
 // the language, the program's own words in cells translated while user data stays as typed.
 #include "article_pages_fixture.h"
+#include "in_language.h"
 #include "shell_test_support.h"
 
 #include "application/auth/auth_session.h"
@@ -24,41 +25,10 @@
 namespace almacenario {
 namespace {
 
-// The translation manager in a given language while it lives; Spanish again afterwards.
-class InLanguage {
-public:
-    InLanguage() {
-        testing::test_application();
-        made_here_ = current_translation_manager() == nullptr;
-        manager_ = install_translation_manager(*QCoreApplication::instance());
-    }
-    ~InLanguage() {
-        testing::reset_interface_language();
-        if (made_here_) {
-            delete manager_;
-        }
-        QCoreApplication::instance()->setProperty(LANGUAGE_PROPERTY, QVariant());
-    }
-    void set(const QString& code) {
-        apply_language(code, false);
-        pass();
-    }
-    // What the manager does after the program changed a text.
-    void pass() {
-        manager_->translate_all();
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
-
-private:
-    TranslationManager* manager_ = nullptr;
-    bool made_here_ = false;
-};
+using testing::InLanguage;
 
 QString tooltip_in(const QString& code, const QString& permission) {
-    return translate_text(fill_placeholders(MISSING_RIGHT_TOOLTIP, {permission}).value_or(QString()), code);
+    return testing::missing_right_tooltip_in(code, permission);
 }
 
 class DailyScreensTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "presentation/auth/login_dialog.h"
+#include "in_language.h"
 #include "presentation/auth/password_change_dialog.h"
 #include "presentation/auth/user_management_dialog.h"
 #include "shell_test_support.h"
@@ -279,6 +280,34 @@ TEST_F(UserManagementDialogTest, ListsUsersByNameWithRolesAndInactiveMark) {
     EXPECT_FALSE(dialog.role_checks().front()->toolTip().isEmpty());
     EXPECT_FALSE(dialog.selected_user_id().has_value());
     EXPECT_TRUE(dialog.password_edit()->isEnabled());
+}
+
+TEST_F(UserManagementDialogTest, EntriesNameTheRolesAndTheStateInTheLanguageAndUserNamesAsTyped) {
+    const AuthSession actor = admin();
+    for (const User& user : auth_->list_users(actor)) {
+        if (user.username == QStringLiteral("luis")) {
+            auth_->update_user(actor, user.id,
+                               {.username = user.username,
+                                .display_name = user.display_name,
+                                .active = false,
+                                .role_ids = {role_id(*auth_, QStringLiteral("Consulta"))}});
+        }
+    }
+    testing::InLanguage language;
+    UserManagementDialog dialog(*auth_, actor);
+    for (const QString& code : {QStringLiteral("de"), QStringLiteral("pl")}) {
+        SCOPED_TRACE(code.toStdString());
+        language.set(code);
+        const QString administrator = translate_text(QStringLiteral("Administrador"), code);
+        EXPECT_NE(administrator, QStringLiteral("Administrador"));
+        EXPECT_EQ(entries(dialog),
+                  (QStringList{QStringLiteral("admin · ") + administrator,
+                               QStringLiteral("luis · ") + translate_text(QStringLiteral("Consulta"), code) +
+                                   QStringLiteral(" ") + translate_text(QStringLiteral("· INACTIVO"), code),
+                               QStringLiteral("luis-admin · ") + administrator}));
+    }
+    language.set(QStringLiteral("es"));
+    EXPECT_EQ(entries(dialog).front(), QStringLiteral("admin · Administrador"));
 }
 
 TEST_F(UserManagementDialogTest, CreatingNeedsARoleAndAlwaysCreatesAnActiveUser) {

@@ -1,3 +1,6 @@
+#include "application/commercial/commercial_service.h"
+#include "in_language.h"
+#include "infrastructure/sqlite/sqlite_commercial_gateway.h"
 #include "presentation/managers/category_manager_dialog.h"
 #include "presentation/managers/location_manager_dialog.h"
 #include "presentation/managers/parent_choice.h"
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTreeView>
 
@@ -564,47 +568,99 @@ TEST_F(LocationManagerTest, SearchMatchesCodesAndKeepsAncestors) {
     EXPECT_TRUE(std::find(listed.begin(), listed.end(), taller) != listed.end());
 }
 
-TEST_F(LocationManagerTest, ContentPanelShowsWhatTheBranchHolds) {
+// Stock is kept per location: what a location holds is what was put there, whatever the articles' usual
+// location, and stock assigned to no location is held by none.
+TEST_F(LocationManagerTest, ContentPanelShowsTheStockHeldInTheBranch) {
     const Id metre = s.unit(QStringLiteral("Metro"), QStringLiteral("m"), true);
-    const Id cable = s.inventory
-                         ->create_material({.sku = QStringLiteral("CAB-1"),
-                                            .name = QStringLiteral("Cable"),
-                                            .unit_id = metre,
-                                            .location_id = level})
-                         .id;
-    s.inventory->register_entry(cable, 2.5);
-    s.inventory->create_material({.sku = QStringLiteral("CAB-2"),
-                                  .name = QStringLiteral("Cable vacío"),
-                                  .unit_id = metre,
-                                  .location_id = level});
-    const Id saw = s.inventory
-                       ->create_material({.sku = QStringLiteral("SIE-1"),
-                                          .name = QStringLiteral("Sierra"),
-                                          .unit_id = 1,
-                                          .location_id = taller})
-                       .id;
-    s.inventory->register_entry(saw, 1);
+    const auto article = [&](const QString& sku, const QString& name, std::optional<Id> usual) {
+        return s.inventory
+            ->create_material({.sku = sku, .name = name, .unit_id = metre, .location_id = usual})
+            .id;
+    };
+    const Id cable = article(QStringLiteral("CAB-1"), QStringLiteral("Cable"), level);
+    s.inventory->register_entry(cable, 2.5);  // at its usual location
+    s.inventory->register_entry(cable, 1, {.location_id = taller});
+    article(QStringLiteral("CAB-2"), QStringLiteral("Cable vacío"), level);
+    const Id saw = article(QStringLiteral("SIE-1"), QStringLiteral("Sierra"), taller);
+    s.inventory->register_entry(saw, 4, {.location_id = shelf});
+    const Id loose = article(QStringLiteral("SUE-1"), QStringLiteral("Suelto"), std::nullopt);
+    s.inventory->register_entry(loose, 7);
 
-    LocationManagerDialog dialog(s.services(), shelf);
+    const auto commercial = std::make_shared<CommercialService>(
+        std::make_shared<SQLiteCommercialGateway>(s.temp.shared()), s.inventory, s.catalog);
+    AuthorizedServices services = s.services();
+    services.commercial = commercial;
+    LocationManagerDialog dialog(services, almacen);
     EXPECT_EQ(dialog.content_group()->title(),
               QStringLiteral("Contenido de esta ubicación y de sus contenedores"));
     const QAbstractItemModel& table = *dialog.content_table()->model();
-    const auto cell = [&table](int column) { return table.index(0, column).data().toString(); };
-    ASSERT_EQ(table.rowCount(), 1);
-    EXPECT_EQ(cell(0), QStringLiteral("CAB-1"));
-    EXPECT_EQ(table.index(0, 0).data(RECORD_ID_ROLE).toLongLong(), cable);
-    EXPECT_EQ(cell(1), QStringLiteral("Cable"));
-    EXPECT_EQ(cell(2), QStringLiteral("2.5"));
-    EXPECT_EQ(cell(3), QStringLiteral("Almacén > Estantería 1 > Balda 1"));
-    EXPECT_EQ(dialog.content_label()->text(), QStringLiteral("1 posiciones con stock"));
+    const auto rows = [&table] {
+        QStringList shown;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < table.columnCount(); ++column) {
+                cells << table.index(row, column).data().toString();
+            }
+            shown << cells.join(QStringLiteral(" | "));
+        }
+        return shown;
+    };
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("SIE-1 | Sierra | 4 | Almacén > Estantería 1"),
+                           QStringLiteral("CAB-1 | Cable | 2.5 | Almacén > Estantería 1 > Balda 1")}));
+    EXPECT_EQ(table.index(1, 0).data(RECORD_ID_ROLE).toLongLong(), cable);
+    EXPECT_EQ(dialog.content_label()->text(), QStringLiteral("2 posiciones con stock"));
 
     select(dialog, taller);
-    ASSERT_EQ(table.rowCount(), 1);
-    EXPECT_EQ(cell(1), QStringLiteral("Sierra"));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("CAB-1 | Cable | 1 | Taller")}));
+    select(dialog, box9);
+    EXPECT_EQ(rows(), QStringList());
+    EXPECT_EQ(dialog.content_label()->text(), QStringLiteral("0 posiciones con stock"));
 
+    select(dialog, taller);
     dialog.new_record();
     EXPECT_EQ(table.rowCount(), 0);
     EXPECT_EQ(dialog.content_label()->text(), QStringLiteral("0 posiciones con stock"));
+
+    // Without the commercial service there is nothing to show.
+    LocationManagerDialog without(s.services(), almacen);
+    EXPECT_EQ(without.content_table()->model()->rowCount(), 0);
+    EXPECT_EQ(without.content_label()->text(), QStringLiteral("0 posiciones con stock"));
+}
+
+// ---- in another language ----
+
+// The state column speaks the interface language; the names are the user's own and stay as typed.
+TEST(ManagerLanguageTest, StateCellsAreTranslatedAndNamesStayAsTyped) {
+    testing::StructureServices s;
+    s.category(QStringLiteral("Ferretería"));
+    s.unit(QStringLiteral("Metro"), QStringLiteral("m"));
+    s.location(QStringLiteral("Almacén"));
+    testing::InLanguage language;
+    CategoryManagerDialog categories(s.services());
+    UnitManagerDialog units(s.services());
+    LocationManagerDialog locations(s.services());
+    struct Shown {
+        RecordEditorDialog* dialog;
+        int state_column;
+    };
+    for (const QString& code : {QStringLiteral("de"), QStringLiteral("pl")}) {
+        language.set(code);
+        for (const Shown& shown : {Shown{&categories, 1}, Shown{&units, 2}, Shown{&locations, 2}}) {
+            SCOPED_TRACE(code.toStdString() + " " + shown.dialog->windowTitle().toStdString());
+            QAbstractItemView& view = *shown.dialog->list_view();
+            const QModelIndex first = view.model()->index(0, 0);
+            const QModelIndex state = first.siblingAtColumn(shown.state_column);
+            const auto* delegate = qobject_cast<QStyledItemDelegate*>(view.itemDelegateForIndex(state));
+            ASSERT_NE(delegate, nullptr);
+            EXPECT_EQ(state.data().toString(), QStringLiteral("Activa"));  // sorting stays on it
+            const QString shown_state = delegate->displayText(state.data(), view.locale());
+            EXPECT_EQ(shown_state, translate_text(QStringLiteral("Activa"), code));
+            EXPECT_NE(shown_state, QStringLiteral("Activa"));
+            const auto* name_delegate = qobject_cast<QStyledItemDelegate*>(view.itemDelegateForIndex(first));
+            EXPECT_EQ(name_delegate->displayText(first.data(), view.locale()), first.data().toString());
+        }
+    }
 }
 
 }  // namespace

@@ -58,15 +58,8 @@
 namespace almacenario {
 namespace {
 
-// Windows that are being rebuilt on a new editor frame; the walk opens and closes them without looking
-// at them. Re-enable each one by removing it from this list.
-const std::set<QString> SKIPPED_WINDOWS = {
-    QStringLiteral("almacenario::MaterialManagerDialog"),
-    QStringLiteral("almacenario::CategoryManagerDialog"),
-    QStringLiteral("almacenario::UnitManagerDialog"),
-    QStringLiteral("almacenario::LocationManagerDialog"),
-    QStringLiteral("almacenario::UserManagementDialog"),
-};
+// Windows the walk opens and closes without looking at them.
+const std::set<QString> SKIPPED_WINDOWS = {};
 
 // Qt's own dialogs (the file chooser): Qt translates and lays them out, the walk only closes them.
 const std::set<QString> QT_DIALOGS = {QStringLiteral("QFileDialog")};

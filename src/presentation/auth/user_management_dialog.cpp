@@ -3,9 +3,11 @@
 #include "application/auth/auth_api.h"
 #include "presentation/auth/password_change_dialog.h"
 #include "presentation/editor/record_form.h"
+#include "presentation/i18n/translation_manager.h"
 #include "presentation/theme/theme.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,12 +22,17 @@ namespace {
 const QString TITLE = QStringLiteral("Usuarios y roles");
 const QString CHANGE_PASSWORD = QStringLiteral("Cambiar contraseña");
 
+// The user name as typed, the roles (built-in names) and the state in the interface language.
 QString entry_text(const User& user) {
-    const QStringList roles = user.role_names();
-    QString text = user.username + QStringLiteral(" · ") +
-                   (roles.isEmpty() ? QStringLiteral("Sin rol") : roles.join(QStringLiteral(", ")));
+    QStringList roles;
+    for (const QString& role : user.role_names()) {
+        roles << translate_text(role);
+    }
+    QString text =
+        user.username + QStringLiteral(" · ") +
+        (roles.isEmpty() ? translate_text(QStringLiteral("Sin rol")) : roles.join(QStringLiteral(", ")));
     if (!user.active) {
-        text += QStringLiteral(" · INACTIVO");
+        text += QStringLiteral(" ") + translate_text(QStringLiteral("· INACTIVO"));
     }
     return text;
 }
@@ -224,6 +231,13 @@ UserManagementDialog::UserManagementDialog(AuthApi& auth, AuthSession actor, QWi
         QMessageBox::information(this, TITLE, QStringLiteral("Usuario guardado correctamente."));
     });
     open_on(std::nullopt);
+}
+
+void UserManagementDialog::changeEvent(QEvent* event) {
+    RecordEditorDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        refresh();  // the entries name the roles in the new language
+    }
 }
 
 void UserManagementDialog::change_password() {

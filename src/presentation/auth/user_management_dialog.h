@@ -41,6 +41,9 @@ public:
     QPushButton* delete_button() const { return button(EditorAction::Delete); }
     std::optional<Id> selected_user_id() const { return current_id(); }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void change_password();
 

@@ -171,19 +171,21 @@ QWidget* RecordEditorDialog::build_form_panel() {
     }
     form_->setParent(form_panel_);
     layout->addWidget(form_, 1);
-    QHBoxLayout* actions = build_button_row(options_.actions, form_panel_);
-    if (options_.action_spacing >= 0) {
-        actions->setSpacing(options_.action_spacing);
-    }
-    if (options_.shrinking_actions) {
-        for (int i = 0; i < actions->count(); ++i) {
-            if (QWidget* shown = actions->itemAt(i)->widget()) {
-                shown->setMinimumWidth(0);
-                shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            }
+    std::vector<std::vector<ActionButton>> rows(1);
+    for (const ActionButton& entry : options_.actions) {
+        if (entry.row_break) {
+            rows.emplace_back();
+        } else {
+            rows.back().push_back(entry);
         }
     }
-    layout->addLayout(actions);
+    for (const std::vector<ActionButton>& entries : rows) {
+        QHBoxLayout* actions = build_button_row(entries, form_panel_);
+        if (options_.action_spacing >= 0) {
+            actions->setSpacing(options_.action_spacing);
+        }
+        layout->addLayout(actions);
+    }
     return form_panel_;
 }
 

@@ -43,12 +43,13 @@ enum class EditorAction {
 };
 
 // One entry of a row of buttons: a standard action, a button of the window's own (with its text and
-// what it runs), or, with neither, a stretch.
+// what it runs), with neither a stretch, or a break after which the buttons go on in a row below.
 struct ActionButton {
     std::optional<EditorAction> action{};
     QString text{};  // for a standard action: replaces its usual text
     std::function<void()> run{};
     int stretch = 0;
+    bool row_break = false;
 };
 
 // What the list shows when it is loaded.
@@ -75,9 +76,8 @@ struct RecordEditorOptions {
     std::vector<ActionButton> actions = {
         {EditorAction::New},    {EditorAction::Copy},       {EditorAction::Cancel}, {.stretch = 1},
         {EditorAction::Delete}, {EditorAction::SaveAndNew}, {EditorAction::Save},   {EditorAction::Close}};
-    int action_spacing = -1;         // space between the action buttons; -1: the style's
-    bool shrinking_actions = false;  // action buttons without a minimum width, shrinking with the window
-    bool close_box = false;          // a standard Close button under the two panels
+    int action_spacing = -1;  // space between the action buttons; -1: the style's
+    bool close_box = false;   // a standard Close button under the two panels
     std::optional<QMargins> margins{};
     QString close_question = QStringLiteral("Hay cambios sin guardar.\n\n¿Cerrar y descartarlos?");
     QString discard_question = QStringLiteral("Hay cambios sin guardar. ¿Descartarlos?");

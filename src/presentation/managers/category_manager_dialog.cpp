@@ -1,10 +1,13 @@
 #include "presentation/managers/category_manager_dialog.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/editor/record_form.h"
+#include "presentation/i18n/program_text_delegate.h"
 #include "presentation/managers/catalog_forms.h"
 #include "presentation/managers/copy_naming.h"
+#include "presentation/managers/manager_rights.h"
 #include "presentation/managers/parent_choice.h"
 
 #include <QCheckBox>
@@ -153,7 +156,7 @@ RecordEditorOptions category_options() {
 
 CategoryManagerDialog::CategoryManagerDialog(AuthorizedServices services, std::optional<Id> initial_id,
                                              QWidget* parent)
-    : RecordEditorDialog(category_options(), new CategoryForm(std::move(services)), parent),
+    : RecordEditorDialog(category_options(), new CategoryForm(services), parent),
       form_(static_cast<CategoryForm*>(form())),
       hierarchy_(new HierarchyActions(*this, *form_->parent_,
                                       QStringLiteral("Selecciona primero la categoría contenedora."))) {
@@ -161,6 +164,15 @@ CategoryManagerDialog::CategoryManagerDialog(AuthorizedServices services, std::o
         *this, *form_, QStringLiteral("la categoría"),
         QStringLiteral("Se borrará definitivamente de la base de datos junto con sus subcategorías. Los "
                        "artículos NO se borrarán: quedarán sin categoría hasta que los reasignes."));
+    list_view()->setItemDelegateForColumn(1, new ProgramTextDelegate(list_view()));
+    restrict_to_rights(*this, services, SERVICE_CATALOG,
+                       {{button(EditorAction::New), "create_category"},
+                        {button(EditorAction::Copy), "create_category"},
+                        {button(EditorAction::SaveAndNew), "create_category"},
+                        {hierarchy_->new_root_button(), "create_category"},
+                        {hierarchy_->add_inside_button(), "create_category"},
+                        {button(EditorAction::Save), "update_category"},
+                        {button(EditorAction::Delete), "delete_category"}});
     open_on(initial_id);
 }
 

@@ -1,16 +1,17 @@
 #include "presentation/managers/location_manager_dialog.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
-#include "application/inventory/inventory_api.h"
-#include "domain/stock_status.h"
+#include "application/commercial/commercial_api.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/editor/record_form.h"
 #include "presentation/editor/record_list_model.h"
 #include "presentation/formatting.h"
+#include "presentation/i18n/program_text_delegate.h"
 #include "presentation/managers/catalog_forms.h"
 #include "presentation/managers/copy_naming.h"
+#include "presentation/managers/manager_rights.h"
 #include "presentation/managers/parent_choice.h"
-#include "presentation/pages/locations_page.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <unordered_set>
 
 namespace almacenario {
 namespace {
@@ -196,46 +196,23 @@ private:
         return all_or_listed([this] { return services_.catalog->list_locations(true); }, locations_);
     }
 
-    // What the location and its whole branch hold, ordered by location path, then article name.
-    std::vector<LocationContentRow> list_contents(Id location_id) const {
-        // Until stock is kept per location, the articles whose usual location lies in the branch are shown
-        // with their total stock.
-        const std::vector<Location> all = services_.catalog->list_locations(true);
-        const std::vector<Id> branch = branch_ids(all, location_id);
-        const std::unordered_set<Id> in_branch(branch.begin(), branch.end());
-        std::vector<LocationContentRow> rows;
-        for (const Material& material :
-             services_.inventory->list_materials({.location_id = location_id, .include_inactive = true})) {
-            if (!material.location_id || in_branch.count(*material.location_id) == 0 ||
-                material.stock <= QUANTITY_EPSILON) {
-                continue;
-            }
-            rows.push_back({material.id, material.sku, material.name, material.stock,
-                            material.location_path.value_or(QString())});
-        }
-        std::stable_sort(
-            rows.begin(), rows.end(), [](const LocationContentRow& a, const LocationContentRow& b) {
-                const int by_path = a.location_path.compare(b.location_path, Qt::CaseInsensitive);
-                return by_path != 0 ? by_path < 0 : a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-            });
-        return rows;
-    }
-
+    // What the location and every location below it hold, as stock is kept per location.
     void reload_contents(std::optional<Id> location_id) {
         contents_->set_rows({});
         content_label_->setText(content_label_text(0));
-        if (!location_id || !services_.inventory) {
+        if (!location_id || !services_.commercial) {
             return;
         }
-        std::vector<LocationContentRow> found;
-        if (!report_errors(this, [&] { found = list_contents(*location_id); })) {
+        std::vector<LocationContent> found;
+        if (!report_errors(
+                this, [&] { found = services_.commercial->list_location_contents(*location_id, true); })) {
             return;
         }
         std::vector<RecordRow> rows;
-        for (const LocationContentRow& row : found) {
+        for (const LocationContent& row : found) {
             rows.push_back({row.material_id,
                             std::nullopt,
-                            {row.sku, row.name, format_quantity(row.quantity), row.location_path},
+                            {row.sku, row.material_name, format_quantity(row.quantity), row.location_path},
                             {}});
         }
         contents_->set_rows(std::move(rows));
@@ -265,7 +242,7 @@ RecordEditorOptions location_options() {
 
 LocationManagerDialog::LocationManagerDialog(AuthorizedServices services, std::optional<Id> initial_id,
                                              std::optional<Id> default_parent_id, QWidget* parent)
-    : RecordEditorDialog(location_options(), new LocationForm(std::move(services)), parent),
+    : RecordEditorDialog(location_options(), new LocationForm(services), parent),
       form_(static_cast<LocationForm*>(form())),
       hierarchy_(new HierarchyActions(*this, *form_->parent_,
                                       QStringLiteral("Selecciona primero la ubicación contenedora."))) {
@@ -274,6 +251,15 @@ LocationManagerDialog::LocationManagerDialog(AuthorizedServices services, std::o
         QStringLiteral("Se borrará definitivamente de la base de datos junto con todas las baldas, cajas "
                        "o Box que contenga. Los artículos NO se borrarán; perderán esa ubicación. "
                        "También se eliminarán los registros específicos asociados a esa ubicación."));
+    list_view()->setItemDelegateForColumn(2, new ProgramTextDelegate(list_view()));
+    restrict_to_rights(*this, services, SERVICE_CATALOG,
+                       {{button(EditorAction::New), "create_location"},
+                        {button(EditorAction::Copy), "create_location"},
+                        {button(EditorAction::SaveAndNew), "create_location"},
+                        {hierarchy_->new_root_button(), "create_location"},
+                        {hierarchy_->add_inside_button(), "create_location"},
+                        {button(EditorAction::Save), "update_location"},
+                        {button(EditorAction::Delete), "delete_location"}});
     open_on(initial_id, [this, default_parent_id] { form_->parent_->choose(default_parent_id); });
 }
 

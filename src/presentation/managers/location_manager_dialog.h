@@ -21,15 +21,6 @@ class HierarchyActions;
 class LocationForm;
 class ParentChoice;
 
-// One row of the content panel: an article held in the location or below it.
-struct LocationContentRow {
-    Id material_id = 0;
-    QString sku;
-    QString name;
-    double quantity = 0.0;
-    QString location_path;
-};
-
 // Storage locations and containers: a searchable tree of the locations, the form of one, and what the
 // selected location and everything below it holds.
 class LocationManagerDialog : public RecordEditorDialog {

@@ -1,5 +1,6 @@
 #include "presentation/managers/material_manager_dialog.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "application/inventory/inventory_api.h"
 #include "presentation/components/status_pill.h"
@@ -7,6 +8,7 @@
 #include "presentation/dialogs/movement_dialog.h"
 #include "presentation/editor/record_form.h"
 #include "presentation/formatting.h"
+#include "presentation/managers/manager_rights.h"
 #include "presentation/models/material_table_model.h"
 #include "presentation/theme/theme.h"
 
@@ -42,6 +44,7 @@ const QString DELETE_DETAILS = QStringLiteral(
 const QString INACTIVE_SUFFIX = QStringLiteral(" (inactiva)");
 
 constexpr double MINIMUM_MAXIMUM = 999999999.0;
+constexpr int MINIMUM_WIDTH = 1040;
 // Marks the extra entry that shows an article's own inactive location.
 constexpr int INACTIVE_LOCATION_PATH_ROLE = Qt::UserRole + 1;
 
@@ -469,10 +472,13 @@ RecordEditorOptions material_options() {
                                                    {EditorAction::Close, 1}}) {
         actions.push_back({.action = action, .stretch = stretch});
     }
-    // The movement buttons come first; they are connected by the dialog.
+    // The movement buttons come first, on a row of their own: ten buttons do not fit one row in every
+    // language. They are connected by the dialog.
     actions.insert(actions.begin(), {{.text = QStringLiteral("Entrada"), .stretch = 1},
                                      {.text = QStringLiteral("Salida"), .stretch = 1},
-                                     {.text = QStringLiteral("Ajustar stock"), .stretch = 2}});
+                                     {.text = QStringLiteral("Ajustar stock"), .stretch = 2},
+                                     {.stretch = 5},
+                                     {.row_break = true}});
     return {.window_title = QStringLiteral("Gestión de artículos"),
             .splitter_sizes = {440, 1080},
             .search_placeholder = QStringLiteral(
@@ -483,7 +489,6 @@ RecordEditorOptions material_options() {
             .form_title = QStringLiteral("Ficha de artículo"),
             .actions = std::move(actions),
             .action_spacing = 5,
-            .shrinking_actions = true,
             .margins = QMargins(12, 12, 12, 12),
             .close_question = QStringLiteral("Hay cambios sin guardar. ¿Descartarlos?")};
 }
@@ -506,7 +511,7 @@ MaterialManagerDialog::MaterialManagerDialog(const AuthorizedServices& services,
       form_(static_cast<MaterialForm*>(form())),
       model_(model) {
     model_->setParent(this);
-    setMinimumSize(1040, 560);
+    setMinimumSize(MINIMUM_WIDTH, 560);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         resize(std::min(1700, std::max(1120, available.width() - 80)),
@@ -517,7 +522,8 @@ MaterialManagerDialog::MaterialManagerDialog(const AuthorizedServices& services,
     splitter()->setStretchFactor(0, 2);
     splitter()->setStretchFactor(1, 5);
     list_panel()->setMinimumWidth(360);
-    form_panel()->setMinimumWidth(640);
+    // At least 640 px, more when the action rows need it in the interface language.
+    form_->setMinimumWidth(640 - form_panel()->layout()->contentsMargins().left());
     form_panel()->layout()->setSpacing(8);
     table()->setItemDelegateForColumn(model_->section_of(MaterialTableModel::Column::Status),
                                       new StatusPillDelegate(table()));
@@ -544,6 +550,15 @@ MaterialManagerDialog::MaterialManagerDialog(const AuthorizedServices& services,
             [this] { register_movement(MovementType::Adjustment); });
     connect(this, &RecordEditorDialog::current_changed, this,
             &MaterialManagerDialog::update_movement_buttons);
+    restrict_to_rights(*this, services_, SERVICE_INVENTORY,
+                       {{button(EditorAction::New), "create_material"},
+                        {button(EditorAction::Copy), "create_material"},
+                        {button(EditorAction::SaveAndNew), "create_material"},
+                        {button(EditorAction::Save), "update_material"},
+                        {button(EditorAction::Delete), "delete_material"},
+                        {button(QStringLiteral("Entrada")), "register_entry"},
+                        {button(QStringLiteral("Salida")), "register_exit"},
+                        {button(QStringLiteral("Ajustar stock")), "set_stock"}});
     connect(new QShortcut(QKeySequence::New, this), &QShortcut::activated, this,
             [this] { trigger(EditorAction::New); });
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
@@ -584,6 +599,18 @@ void MaterialManagerDialog::update_movement_buttons() {
     for (const char* text : {"Entrada", "Salida", "Ajustar stock"}) {
         set_action_enabled(button(QString::fromUtf8(text)), movable);
     }
+}
+
+bool MaterialManagerDialog::event(QEvent* event) {
+    const bool handled = RecordEditorDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest && layout() != nullptr) {
+        // The minimum width grows with the translated button texts, never below its own.
+        const int needed = std::max(MINIMUM_WIDTH, layout()->totalMinimumSize().width());
+        if (minimumWidth() != needed) {
+            setMinimumWidth(needed);
+        }
+    }
+    return handled;
 }
 
 void MaterialManagerDialog::keyPressEvent(QKeyEvent* event) {

@@ -83,6 +83,7 @@ public:
     QCheckBox* active_box() const;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,10 +1,13 @@
 #include "presentation/managers/unit_manager_dialog.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/editor/record_form.h"
+#include "presentation/i18n/program_text_delegate.h"
 #include "presentation/managers/catalog_forms.h"
 #include "presentation/managers/copy_naming.h"
+#include "presentation/managers/manager_rights.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -139,13 +142,22 @@ RecordEditorOptions unit_options() {
 
 UnitManagerDialog::UnitManagerDialog(AuthorizedServices services, std::optional<Id> initial_id,
                                      QWidget* parent)
-    : RecordEditorDialog(unit_options(), new UnitForm(std::move(services)), parent),
+    : RecordEditorDialog(unit_options(), new UnitForm(services), parent),
       form_(static_cast<UnitForm*>(form())) {
     manage_records(
         *this, *form_, QStringLiteral("la unidad"),
         QStringLiteral("Se borrará definitivamente de la base de datos. Si algún artículo la utiliza, "
                        "Almacenario lo reasignará automáticamente a otra unidad disponible para no "
                        "borrar el artículo."));
+    list_view()->setItemDelegateForColumn(2, new ProgramTextDelegate(list_view()));
+    // Room for the three column titles in every language at the window's minimum size.
+    list_panel()->setMinimumWidth(260);
+    restrict_to_rights(*this, services, SERVICE_CATALOG,
+                       {{button(EditorAction::New), "create_unit"},
+                        {button(EditorAction::Copy), "create_unit"},
+                        {button(EditorAction::SaveAndNew), "create_unit"},
+                        {button(EditorAction::Save), "update_unit"},
+                        {button(EditorAction::Delete), "delete_unit"}});
     open_on(initial_id);
 }
 
