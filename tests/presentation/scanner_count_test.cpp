@@ -26,6 +26,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -104,6 +105,15 @@ void scan_as_scanner(ScanField* field, const QString& text) {
         press_key(field, Qt::Key_Return);
     }
     wait_until([field] { return !field->waiting(); });
+}
+
+// With ALMACENARIO_SCREENSHOT_DIR set, a picture of `window` as the test left it.
+void save_picture(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("ALMACENARIO_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QApplication::processEvents();
+        window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
 }
 
 // ---- the scan field ----
@@ -257,6 +267,7 @@ TEST(ScannerDialogTest, BookingStoresAScannerMovementAndResetsTheQuantity) {
 
     dialog.exit_button()->click();
     EXPECT_EQ(world.stock(world.bolt.id), 49);
+    save_picture(&dialog, QStringLiteral("scanner_after_booking"));
 
     // A decimal unit takes fractions.
     scan_as_scanner(dialog.scan_field(), QStringLiteral("HAR-002"));
@@ -344,11 +355,12 @@ TEST(PhysicalCountDialogTest, AWholeCountFromStartToAdjustedStock) {
     EXPECT_EQ(cell(dialog, QStringLiteral("TOR-001"), CountLineModel::Difference), QStringLiteral("-3"));
     EXPECT_EQ(dialog.progress_label()->text(), QStringLiteral("1/2 contados · 1 con diferencia"));
     EXPECT_EQ(changed.count(), 1);
+    save_picture(&dialog, QStringLiteral("count_after_saving"));
 
     SeenMessage filled;
     close_next_message_box(nullptr, QMessageBox::Yes, [&] { close_next_message_box(&filled); });
     dialog.fill_button()->click();
-    EXPECT_EQ(filled.text, QStringLiteral("Se han completado 1 líneas pendientes."));
+    EXPECT_EQ(filled.text, QStringLiteral("Se ha completado 1 línea pendiente."));
     EXPECT_EQ(dialog.progress_label()->text(), QStringLiteral("2/2 contados · 1 con diferencia"));
 
     SeenMessage done;

@@ -395,7 +395,7 @@ void PhysicalCountDialog::fill_pending() {
     if (line_id) {
         select_line(*line_id);
     }
-    inform(this, QStringLiteral("Se han completado %1 líneas pendientes.").arg(filled));
+    inform(this, count_text(QStringLiteral("Se han completado {} líneas pendientes."), filled));
 }
 
 void PhysicalCountDialog::finalize() {
