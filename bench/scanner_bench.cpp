@@ -63,9 +63,17 @@ struct CountWindow {
     }
 };
 
-CountWindow& window() {
-    static CountWindow built;
+// Built on first use; destroyed by main() while the application object still exists.
+std::unique_ptr<CountWindow>& built_window() {
+    static std::unique_ptr<CountWindow> built;
     return built;
+}
+
+CountWindow& window() {
+    if (!built_window()) {
+        built_window() = std::make_unique<CountWindow>();
+    }
+    return *built_window();
 }
 
 void BM_ScanAndSave_Window(benchmark::State& state) {
@@ -130,10 +138,12 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     }
     QApplication application(argc, argv);
-    return almacenario::bench::run_with_ratios(
+    const int status = almacenario::bench::run_with_ratios(
         argc, argv,
         {{"scan + save in a 100,000-line count, window / service calls",
           "BM_ScanAndSave_Window/iterations:200", "BM_ScanAndSave_Services/iterations:200"},
          {"filter keystroke on 100,000 lines, window / plain search",
           "BM_FilterKeystroke_Window/iterations:40", "BM_FilterKeystroke_PlainSearch/iterations:40"}});
+    almacenario::bench::built_window().reset();
+    return status;
 }
