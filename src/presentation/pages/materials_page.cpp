@@ -118,8 +118,7 @@ MaterialsPage::MaterialsPage(const AuthorizedServices& services, QWidget* parent
     connect(edit_button_, &QPushButton::clicked, this, &MaterialsPage::edit_selected);
     connect(entry_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Entry); });
     connect(exit_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Exit); });
-    connect(adjust_button_, &QPushButton::clicked, this,
-            [this] { movement_selected(MovementType::Adjustment); });
+    connect(adjust_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Adjustment); });
     connect(scanner_button_, &QPushButton::clicked, this, &MaterialsPage::open_scanner);
     connect(label_button_, &QPushButton::clicked, this, &MaterialsPage::export_selected_label);
 
