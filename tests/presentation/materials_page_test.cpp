@@ -247,7 +247,7 @@ TEST_F(MaterialsPageTest, ManagerChangesRefreshThePageAndEmitChanged) {
     MaterialsPage page(data.authorized());
     page.refresh();
     QSignalSpy changed(&page, &Page::changed);
-    ASSERT_EQ(page.window_actions().size(), 1);
+    ASSERT_EQ(page.window_actions().size(), 2);  // "Nuevo artículo" and "Escáner" (F8)
     QAction* action = page.window_actions().first();
     EXPECT_EQ(action->text(), QStringLiteral("Nuevo artículo"));
     EXPECT_EQ(action->shortcut(), QKeySequence(QKeySequence::New));

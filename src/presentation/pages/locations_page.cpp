@@ -7,6 +7,8 @@
 #include "presentation/i18n/program_text_delegate.h"
 #include "presentation/i18n/translation_catalog.h"
 #include "presentation/managers/location_manager_dialog.h"
+#include "presentation/operations/label_export.h"
+#include "presentation/operations/physical_count_dialog.h"
 #include "presentation/rights.h"
 #include "presentation/theme/theme.h"
 
@@ -308,8 +310,10 @@ LocationsPage::LocationsPage(AuthorizedServices services, QWidget* parent)
     move_button_ = new QPushButton(QStringLiteral("Mover..."), this);
     copy_button_ = new QPushButton(QStringLiteral("Copiar estructura"), this);
     materials_button_ = new QPushButton(QStringLiteral("Ver artículos"), this);
-    for (QPushButton* button :
-         {new_button_, new_child_button_, edit_button_, move_button_, copy_button_, materials_button_}) {
+    count_button_ = new QPushButton(QStringLiteral("Recuento físico"), this);
+    label_button_ = new QPushButton(QStringLiteral("Etiqueta QR"), this);
+    for (QPushButton* button : {new_button_, new_child_button_, edit_button_, move_button_, copy_button_,
+                                materials_button_, count_button_, label_button_}) {
         button_rows->addWidget(button);
     }
     layout->addLayout(top);
@@ -347,6 +351,7 @@ LocationsPage::LocationsPage(AuthorizedServices services, QWidget* parent)
     offer_if_allowed(edit_button_, services_, SERVICE_CATALOG, "update_location");
     offer_if_allowed(move_button_, services_, SERVICE_CATALOG, "move_location");
     offer_if_allowed(copy_button_, services_, SERVICE_CATALOG, "duplicate_location_subtree");
+    offer_if_allowed(label_button_, services_, SERVICE_OPERATIONS, "export_location_labels");
     if (missing_right(services_, SERVICE_CATALOG, "move_location")) {
         tree_->setDragEnabled(false);
     }
@@ -356,6 +361,8 @@ LocationsPage::LocationsPage(AuthorizedServices services, QWidget* parent)
     connect(edit_button_, &QPushButton::clicked, this, &LocationsPage::edit_location);
     connect(copy_button_, &QPushButton::clicked, this, &LocationsPage::copy_structure);
     connect(materials_button_, &QPushButton::clicked, this, &LocationsPage::view_materials);
+    connect(count_button_, &QPushButton::clicked, this, &LocationsPage::open_physical_count);
+    connect(label_button_, &QPushButton::clicked, this, &LocationsPage::export_selected_label);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { edit_location(); });
     connect(tree_, &QWidget::customContextMenuRequested, this, &LocationsPage::show_context_menu);
     connect(tree_, &LocationsMainTreeWidget::moveRequested, this,
@@ -598,6 +605,28 @@ void LocationsPage::view_materials() {
     if (const std::optional<Id> id = selected_location_id()) {
         emit request_materials_for_location(*id);
     }
+}
+
+void LocationsPage::open_physical_count() {
+    report_errors(this, [&] {
+        PhysicalCountDialog dialog(services_, this);
+        connect(&dialog, &PhysicalCountDialog::changed, this, [this] {
+            emit changed();
+            rebuild_tree(selected_location_id());
+        });
+        dialog.exec();
+    });
+    refresh(selected_location_id());
+}
+
+void LocationsPage::export_selected_label() {
+    const std::optional<Id> location_id = selected_location_id();
+    if (!location_id) {
+        QMessageBox::information(this, QStringLiteral("Almacenario"),
+                                 QStringLiteral("Selecciona primero una ubicación."));
+        return;
+    }
+    report_errors(this, [&] { export_location_labels_interactive(this, services_, {*location_id}); });
 }
 
 QMenu* LocationsPage::build_context_menu() {

@@ -120,6 +120,10 @@ public:
     void copy_structure();
     void delete_selected_location();
     void view_materials();
+    // "Recuento físico": the physical count dialog; the tree is rebuilt after every change it makes.
+    void open_physical_count();
+    // "Etiqueta QR": the location-label sheet of the selected location.
+    void export_selected_label();
     // Computes the destination and moves through the service; a drop asks first when the container
     // changes.
     void apply_move(Id source_id, MoveRelation relation, std::optional<Id> target_id, bool from_drop);
@@ -136,6 +140,8 @@ public:
     QPushButton* move_button() const { return move_button_; }
     QPushButton* copy_button() const { return copy_button_; }
     QPushButton* materials_button() const { return materials_button_; }
+    QPushButton* count_button() const { return count_button_; }
+    QPushButton* label_button() const { return label_button_; }
     QMenu* move_menu() const { return move_menu_; }
     // The context menu for the current selection, or none without one; the caller owns it.
     QMenu* build_context_menu();
@@ -169,6 +175,8 @@ private:
     QPushButton* move_button_;
     QPushButton* copy_button_;
     QPushButton* materials_button_;
+    QPushButton* count_button_;
+    QPushButton* label_button_;
     QMenu* move_menu_;
 };
 

@@ -11,6 +11,8 @@
 #include "presentation/i18n/translation_manager.h"
 #include "presentation/managers/material_manager_dialog.h"
 #include "presentation/models/material_table_model.h"
+#include "presentation/operations/label_export.h"
+#include "presentation/operations/scanner_dialog.h"
 #include "presentation/rights.h"
 #include "presentation/theme/theme.h"
 
@@ -90,7 +92,10 @@ MaterialsPage::MaterialsPage(const AuthorizedServices& services, QWidget* parent
     entry_button_ = new QPushButton(QStringLiteral("Entrada"), this);
     exit_button_ = new QPushButton(QStringLiteral("Salida"), this);
     adjust_button_ = new QPushButton(QStringLiteral("Ajustar stock"), this);
-    for (QPushButton* button : {edit_button_, entry_button_, exit_button_, adjust_button_}) {
+    scanner_button_ = new QPushButton(QStringLiteral("Escáner"), this);
+    label_button_ = new QPushButton(QStringLiteral("Etiqueta"), this);
+    for (QPushButton* button :
+         {edit_button_, entry_button_, exit_button_, adjust_button_, scanner_button_, label_button_}) {
         actions->addWidget(button);
     }
     actions->addStretch(1);
@@ -114,16 +119,21 @@ MaterialsPage::MaterialsPage(const AuthorizedServices& services, QWidget* parent
     connect(entry_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Entry); });
     connect(exit_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Exit); });
     connect(adjust_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Adjustment); });
+    connect(scanner_button_, &QPushButton::clicked, this, &MaterialsPage::open_scanner);
+    connect(label_button_, &QPushButton::clicked, this, &MaterialsPage::export_selected_label);
 
     new_action_ = new QAction(QStringLiteral("Nuevo artículo"), this);
     new_action_->setShortcut(QKeySequence::New);
     connect(new_action_, &QAction::triggered, this, &MaterialsPage::new_material);
+    scanner_action_ = new QAction(QStringLiteral("Escáner"), this);
+    scanner_action_->setShortcut(QKeySequence(Qt::Key_F8));
+    connect(scanner_action_, &QAction::triggered, this, &MaterialsPage::open_scanner);
 
     update_buttons();
 }
 
 QList<QAction*> MaterialsPage::window_actions() {
-    return {new_action_};
+    return {new_action_, scanner_action_};
 }
 
 void MaterialsPage::refresh() {
@@ -187,8 +197,9 @@ void MaterialsPage::refresh_table() {
     }
     const QString status = status_filter_->currentData().toString();
     if (!status.isEmpty()) {
-        std::erase_if(materials,
-                      [&](const MaterialRow& material) { return stored_word(material.stock_status) != status; });
+        std::erase_if(materials, [&](const MaterialRow& material) {
+            return stored_word(material.stock_status) != status;
+        });
     }
 
     const std::optional<Id> selected = selected_material_id();
@@ -222,6 +233,7 @@ void MaterialsPage::update_buttons() {
     offer_if_allowed(entry_button_, services_, SERVICE_INVENTORY, "register_entry", selected);
     offer_if_allowed(exit_button_, services_, SERVICE_INVENTORY, "register_exit", selected);
     offer_if_allowed(adjust_button_, services_, SERVICE_INVENTORY, "set_stock", selected);
+    offer_if_allowed(label_button_, services_, SERVICE_OPERATIONS, "export_material_labels", selected);
 }
 
 void MaterialsPage::new_material() {
@@ -260,6 +272,27 @@ void MaterialsPage::movement_selected(MovementType movement_type) {
     MovementDialog dialog(services_, material, movement_type, this);
     if (dialog.exec() == QDialog::Accepted) {
         announce_change();
+    }
+}
+
+void MaterialsPage::open_scanner() {
+    std::optional<Id> to_open;
+    report_errors(this, [&] {
+        ScannerDialog dialog(services_, this);
+        connect(&dialog, &ScannerDialog::open_material, this,
+                [&to_open](Id material_id) { to_open = material_id; });
+        connect(&dialog, &ScannerDialog::stock_changed, this, &MaterialsPage::announce_change);
+        dialog.exec();
+    });
+    refresh();
+    if (to_open) {
+        open_manager(*to_open);
+    }
+}
+
+void MaterialsPage::export_selected_label() {
+    if (const std::optional<Id> material_id = selected_material_id()) {
+        report_errors(this, [&] { export_material_labels_interactive(this, services_, {*material_id}); });
     }
 }
 

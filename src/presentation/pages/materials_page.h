@@ -41,6 +41,10 @@ public:
     void new_material();
     void edit_selected();
     void movement_selected(MovementType movement_type);
+    // "Escáner" and F8: the scanner dialog; an article it asks to open goes to the article manager.
+    void open_scanner();
+    // "Etiqueta": the article-label sheet of the selected article.
+    void export_selected_label();
 
     // Preselect a filter; an id that is not listed selects "Todas las categorías"/"Todas las ubicaciones".
     void set_category_filter(Id category_id);
@@ -61,6 +65,9 @@ public:
     QPushButton* entry_button() const { return entry_button_; }
     QPushButton* exit_button() const { return exit_button_; }
     QPushButton* adjust_button() const { return adjust_button_; }
+    QPushButton* scanner_button() const { return scanner_button_; }
+    QPushButton* label_button() const { return label_button_; }
+    QAction* scanner_action() const { return scanner_action_; }
 
 private:
     void open_manager(std::optional<Id> material_id);
@@ -83,8 +90,11 @@ private:
     QPushButton* entry_button_ = nullptr;
     QPushButton* exit_button_ = nullptr;
     QPushButton* adjust_button_ = nullptr;
+    QPushButton* scanner_button_ = nullptr;
+    QPushButton* label_button_ = nullptr;
     QLabel* count_label_ = nullptr;
     QAction* new_action_ = nullptr;
+    QAction* scanner_action_ = nullptr;
     int table_reloads_ = 0;
 };
 
