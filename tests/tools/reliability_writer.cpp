@@ -9,6 +9,8 @@
 //       closings, in a random order drawn from SEED.
 //   almacenario_reliability_writer concurrent DATABASE LOG SEED MILLISECONDS
 //       For the given time: entries, exits and transfers on the same articles as its peers.
+//   almacenario_reliability_writer disk-faults FOLDER
+//       A database on a tiny file system mounted at FOLDER, filled up and then made read-only.
 //   almacenario_reliability_writer backup DATABASE COPY MILLISECONDS
 //       For the given time: online copies of the database, each one checked.
 //
@@ -30,8 +32,13 @@
 #include "infrastructure/sqlite/sqlite_stock_repository.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
 
 #include <chrono>
 #include <cstdio>
@@ -245,6 +252,148 @@ private:
     int counter_ = 0;
 };
 
+// Row counts and sums of the stock tables and SQLite's integrity check, read without writing anything
+// (also on a read-only file system, where WAL mode could not create its index).
+QString fingerprint(const QString& path, bool read_only_folder = false) {
+    sqlite3* db = nullptr;
+    const QByteArray uri = QByteArrayLiteral("file:") + path.toUtf8() +
+                           (read_only_folder ? QByteArrayLiteral("?immutable=1") : QByteArray());
+    QString result;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT (SELECT COUNT(*) || '/' || TOTAL(delta) FROM movements) || ' ' ||"
+                               " (SELECT TOTAL(quantity) FROM stock_balances) || ' ' ||"
+                               " (SELECT TOTAL(quantity) FROM material_location_balances) || ' ' ||"
+                               " (SELECT group_concat(integrity_check) FROM pragma_integrity_check)",
+                               -1, &query, nullptr) == SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW) {
+            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+        }
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return result.isEmpty() ? QStringLiteral("unreadable") : result;
+}
+
+QByteArray file_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The message of the storage failure `body` raised, or "none".
+template <typename Body>
+QString storage_failure(Body&& body) {
+    try {
+        body();
+    } catch (const StorageError& error) {
+        return error.user_message();
+    } catch (const std::exception& error) {
+        return QStringLiteral("other: ") + QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("none");
+}
+
+bool write_file(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    const bool written =
+        fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return written;
+}
+
+// A private mount namespace (as root, or else as root of a new user namespace), so that the small
+// file system mounted for the test vanishes with this process.
+QString enter_private_mounts() {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return QStringLiteral("no mount namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
+        }
+        write_file("/proc/self/setgroups", "deny");
+        if (!write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            return QStringLiteral("no user namespace mapping");
+        }
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return QStringLiteral("mounts cannot be made private: ") +
+               QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return {};
+}
+
+// A database on a 2 MiB tmpfs: filled to the last byte, then mounted read-only. Prints one line per
+// finding: "<what> <value>"; "skip <reason>" when this process may not mount a file system.
+int disk_faults(const char* folder) {
+    const QString refusal = enter_private_mounts();
+    if (!refusal.isEmpty()) {
+        std::printf("skip %s\n", refusal.toUtf8().constData());
+        return 0;
+    }
+    if (::mount("tmpfs", folder, "tmpfs", 0, "size=2m") != 0) {
+        std::printf("skip tmpfs cannot be mounted: %s\n", std::strerror(errno));
+        return 0;
+    }
+    const auto report = [](const char* what, const QString& value) {
+        std::printf("%s %s\n", what, value.toUtf8().constData());
+    };
+    const QString path = QString::fromLocal8Bit(folder) + QStringLiteral("/almacenario.db");
+    const std::string filler = std::string(folder) + "/filler";
+    setup(path);
+    {
+        Services services(path);
+        services.inventory->register_entry(1, 5, {QStringLiteral("antes")});
+        const QString before = fingerprint(path);
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+        // What still fits in the last free pages is committed like any other operation; the first
+        // write that does not fit must leave nothing behind.
+        QString failure = QStringLiteral("none");
+        QString before_failure = before;
+        for (int attempt = 0; attempt < 200 && failure == QLatin1String("none"); ++attempt) {
+            before_failure = fingerprint(path);
+            failure = storage_failure([&] {
+                services.inventory->register_entry(1, 1,
+                                                   {QStringLiteral("lleno"), QString(900, QLatin1Char('n'))});
+            });
+        }
+        const QString after_failure = fingerprint(path);
+        report("full", failure);
+        report("full-unchanged",
+               after_failure == before_failure && after_failure.endsWith(QLatin1String(" ok"))
+                   ? QStringLiteral("yes")
+                   : before_failure + QStringLiteral(" -> ") + after_failure);
+        ::unlink(filler.c_str());
+        report("full-recovered", storage_failure([&] {
+                   services.inventory->register_entry(1, 1, {QStringLiteral("después")});
+               }));
+    }
+    // Every connection is closed (so the WAL is checkpointed away) before the folder turns read-only.
+    const QString before = fingerprint(path, true);
+    const QByteArray bytes = file_bytes(path);
+    if (::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_RDONLY, "size=2m") != 0) {
+        std::printf("skip read-only remount: %s\n", std::strerror(errno));
+        return 0;
+    }
+    report("readonly-open", storage_failure([&] {
+               Services services(path);
+               report("readonly-write", storage_failure([&] {
+                          services.inventory->register_entry(1, 1, {QStringLiteral("ro")});
+                      }));
+           }));
+    report("readonly-unchanged", file_bytes(path) == bytes && fingerprint(path, true) == before
+                                     ? QStringLiteral("yes")
+                                     : QStringLiteral("no"));
+    return 0;
+}
+
 // Online copies with SQLite's backup, as a backup taken while others write would read the file.
 int backup(const char* path, const char* copy_path, int milliseconds) {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
@@ -313,6 +462,9 @@ int main(int argc, char** argv) {
                 writer.step(3);
             }
             return 0;
+        }
+        if (mode == "disk-faults" && argc == 3) {
+            return disk_faults(argv[2]);
         }
         if (mode == "backup" && argc == 5) {
             return backup(argv[2], argv[3], std::atoi(argv[4]));
