@@ -55,7 +55,7 @@ reliability: deps
 		ALMACENARIO_CONCURRENT_MS=20000 ALMACENARIO_RELIABILITY_FIGURES=$(CURDIR)/build/reliability_figures.txt \
 		./build/asan/tests/almacenario_reliability_tests
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target $(addprefix almacenario_fuzz_,$(FUZZ_TARGETS))
 	@for t in $(FUZZ_TARGETS); do \
 		mkdir -p build/fuzz/corpus/$$t build/fuzz/artifacts && cp fuzz/corpus/$$t/* build/fuzz/corpus/$$t/ && \
 		./build/fuzz/fuzz/almacenario_fuzz_$$t -runs=1000000 -timeout=5 -rss_limit_mb=2048 \

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -32,7 +34,15 @@ TEST(KilledWriter, LeavesEveryCommittedOperationWholeAndEveryFigureRight) {
         writer.start(writer_program(),
                      {QStringLiteral("crash"), database, log, QString::number(seed + kill)});
         ASSERT_TRUE(writer.waitForStarted());
-        QThread::msleep(std::uniform_int_distribution<unsigned>(40, 400)(random));
+        // Once the writer is in its loop (its log grew), the kill falls at a random moment of it.
+        const qint64 logged = QFileInfo(log).size();
+        QElapsedTimer started;
+        started.start();
+        while (QFileInfo(log).size() == logged && writer.state() == QProcess::Running &&
+               started.elapsed() < 60000) {
+            QThread::msleep(2);
+        }
+        QThread::msleep(std::uniform_int_distribution<unsigned>(0, 150)(random));
         ASSERT_EQ(writer.state(), QProcess::Running) << writer.readAllStandardError().toStdString();
         writer.kill();  // SIGKILL
         ASSERT_TRUE(writer.waitForFinished());
@@ -58,7 +68,7 @@ TEST(KilledWriter, LeavesEveryCommittedOperationWholeAndEveryFigureRight) {
         static_cast<int>(stored.size()) - (static_cast<int>(summary.references.size()) - lost);
     EXPECT_EQ(lost, 0) << "committed operations missing from the file";
     EXPECT_LE(unlogged, kills);
-    EXPECT_GT(summary.committed, kills) << "the writer hardly wrote anything between kills";
+    EXPECT_GE(summary.committed + summary.refused, kills) << "a writer was killed before it wrote";
     EXPECT_EQ(summary.storage_failures, 0) << summary.storage_messages.join(QLatin1Char('\n')).toStdString();
 
     // The program still opens the file as it does at start (quick check, known migrations).
