@@ -52,7 +52,7 @@ TEST(ConcurrentWriters, LoseNothingDoubleNothingAndWaitOrFailClearly) {
         total.waited += summary.waited;
         total.longest_ms = std::max(total.longest_ms, summary.longest_ms);
         for (const QString& message : summary.storage_messages) {
-            EXPECT_EQ(message, BUSY_MESSAGE);
+            EXPECT_EQ(message.toStdString(), BUSY_MESSAGE.toStdString());
         }
         logged.insert(summary.references.begin(), summary.references.end());
     }

@@ -16,7 +16,6 @@ const QString FULL_MESSAGE = QStringLiteral(
     "No queda espacio en el disco para guardar los datos. Libera espacio e inténtalo de nuevo.");
 const QString READ_ONLY_MESSAGE = QStringLiteral(
     "No se puede escribir en la base de datos porque el archivo o su carpeta son de solo lectura.");
-const QString CANNOT_OPEN_MESSAGE = QStringLiteral("No se puede abrir el archivo de la base de datos.");
 
 QByteArray bytes_of(const QString& path) {
     QFile file(path);
@@ -36,13 +35,12 @@ TEST(DiskFaults, FullFileSystemAndReadOnlyFolderFailClearlyAndKeepTheFile) {
     for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         found[line.section(QLatin1Char(' '), 0, 0)] = line.section(QLatin1Char(' '), 1);
     }
-    EXPECT_EQ(found.value(QStringLiteral("full")), FULL_MESSAGE);
+    EXPECT_EQ(found.value(QStringLiteral("full")).toStdString(), FULL_MESSAGE.toStdString());
     EXPECT_EQ(found.value(QStringLiteral("full-unchanged")), QStringLiteral("yes"));
     EXPECT_EQ(found.value(QStringLiteral("full-recovered")), QStringLiteral("none"))
         << "no write once space is free";
     const QString read_only = found.value(QStringLiteral("readonly-open"));
-    EXPECT_TRUE(read_only == READ_ONLY_MESSAGE || read_only == CANNOT_OPEN_MESSAGE)
-        << read_only.toStdString();
+    EXPECT_EQ(read_only.toStdString(), READ_ONLY_MESSAGE.toStdString());
     EXPECT_EQ(found.value(QStringLiteral("readonly-unchanged")), QStringLiteral("yes"));
     report_figures(QStringLiteral("disk: full=\"%1\" read_only=\"%2\" file_unchanged=%3")
                        .arg(found.value(QStringLiteral("full")), read_only,
@@ -73,7 +71,7 @@ TEST(DiskFaults, FolderWithoutWritePermissionFailsClearlyAndKeepsTheFile) {
     QFile::setPermissions(folder.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_TRUE(message == READ_ONLY_MESSAGE || message == CANNOT_OPEN_MESSAGE) << message.toStdString();
+    EXPECT_EQ(message.toStdString(), READ_ONLY_MESSAGE.toStdString());
     EXPECT_EQ(bytes_of(path), before);
 }
 
