@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,10 @@ void restrict_to_owner(const QString& path) {
     }
 }
 
+bool folder_is_read_only(const QString& path) {
+    return ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0;
+}
+
 }  // namespace
 
 Database::Database(QString path) : path_(std::move(path)) {}
@@ -73,9 +78,18 @@ Database::~Database() = default;
 
 void Database::initialize() {
     if (QFileInfo::exists(path_)) {
-        Connection inspection(path_, Connection::OpenMode::Inspect);
-        check_not_damaged(inspection, path_);
-        check_recorded_migrations(inspection, builtin_migrations());
+        try {
+            Connection inspection(path_, Connection::OpenMode::Inspect);
+            check_not_damaged(inspection, path_);
+            check_recorded_migrations(inspection, builtin_migrations());
+        } catch (const SqliteError& error) {
+            // A WAL database needs its -shm index beside it: in a folder that cannot be written to,
+            // SQLite can only say that it cannot open the file, which names the wrong cause.
+            if (error.primary_code() == SQLITE_CANTOPEN && folder_is_read_only(path_)) {
+                throw SqliteError(SQLITE_READONLY, error.message());
+            }
+            throw;
+        }
     }
     {
         Connection connection(path_, Connection::OpenMode::CreateIfMissing);
