@@ -11,6 +11,7 @@
 #include "presentation/page.h"
 #include "presentation/startup/headless.h"
 #include "presentation/theme/theme.h"
+#include "presentation/tools/tools_menu.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -394,6 +395,12 @@ QWidget* MainWindow::build_top_bar() {
                                       QStringLiteral("Descubre otros programas de Kestrova"));
     connect(software_button_, &QPushButton::clicked, this, [this] { open_software_catalog(this); });
     bar->add_second(software_button_);
+
+    tools_button_ = top_bar_button(QStringLiteral("Herramientas"), bar);
+    auto* tools_menu = new QMenu(tools_button_);
+    add_tools_actions(tools_menu, *this);
+    tools_button_->setMenu(tools_menu);
+    bar->add_second(tools_button_);
 
     password_button_ = top_bar_button(QStringLiteral("Cambiar contraseña"), bar);
     connect(password_button_, &QPushButton::clicked, this, &MainWindow::change_current_password);

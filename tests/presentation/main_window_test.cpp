@@ -1,4 +1,5 @@
 #include "presentation/main_window.h"
+#include "presentation/tools/settings_dialog.h"
 #include "shell_test_support.h"
 
 #include "app/build_services.h"
@@ -15,11 +16,14 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -387,6 +391,29 @@ TEST_F(MainWindowTest, ThemeAndLanguageMenusCheckWhatWasApplied) {
 
     // A new window starts with the saved choices checked.
     EXPECT_TRUE(make_window(*manager_)->language_action(QStringLiteral("en"))->isChecked());
+    testing::test_application().setStyleSheet(QString());
+    testing::reset_interface_language();
+}
+
+TEST_F(MainWindowTest, ToolsMenuOpensItsWindowsAndSavedSettingsTakeEffectAtOnce) {
+    auto window = make_window(*manager_);
+    QStringList entries;
+    for (QAction* action : window->tools_button()->menu()->actions()) {
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Configuración"), QStringLiteral("Centro de informes"),
+                                    QStringLiteral("-"), QStringLiteral("Diagnóstico"), QStringLiteral("-"),
+                                    QStringLiteral("Ayuda"), QStringLiteral("Acerca de Almacenario")}));
+
+    testing::when_modal<SettingsDialog>([](SettingsDialog* dialog) {
+        dialog->language()->setCurrentIndex(dialog->language()->findData(QStringLiteral("de")));
+        dialog->theme()->setCurrentIndex(dialog->theme()->findData(QStringLiteral("claro")));
+        dialog->save();
+    });
+    window->tools_button()->menu()->actions().at(0)->trigger();
+    EXPECT_TRUE(window->language_action(QStringLiteral("de"))->isChecked());
+    EXPECT_TRUE(window->theme_action(THEME_LIGHT)->isChecked());
+    EXPECT_EQ(current_language(), QStringLiteral("de"));
     testing::test_application().setStyleSheet(QString());
     testing::reset_interface_language();
 }
