@@ -4,6 +4,7 @@
 #include "application/auth/auth_api.h"
 #include "presentation/auth/password_change_dialog.h"
 #include "presentation/auth/user_management_dialog.h"
+#include "presentation/components/flow_layout.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/i18n/language_switch.h"
 #include "presentation/i18n/translation_manager.h"
@@ -69,7 +70,9 @@ public:
         rows_->setContentsMargins(24, 14, 24, 14);
         rows_->setSpacing(0);
         first_ = new QHBoxLayout();
-        second_ = new QHBoxLayout();
+        // The second row flows onto further rows when even it is too wide, so no button is ever squeezed.
+        second_ = new FlowLayout(nullptr, 6);
+        second_->setAlignment(Qt::AlignRight);
         rows_->addLayout(first_);
         rows_->addLayout(second_);
     }
@@ -101,11 +104,12 @@ public:
         for (const Entry& entry : first_group_) {
             place(first_, entry);
         }
-        if (wrapped_) {
-            second_->addStretch(1);
-        }
         for (const Entry& entry : second_group_) {
-            place(wrapped_ ? second_ : first_, entry);
+            if (wrapped_) {
+                second_->addWidget(entry.widget);
+            } else {
+                place(first_, entry);
+            }
         }
         rows_->setSpacing(wrapped_ ? 10 : 0);
     }
@@ -155,7 +159,7 @@ private:
 
     QVBoxLayout* rows_;
     QHBoxLayout* first_;
-    QHBoxLayout* second_;
+    FlowLayout* second_;
     QWidget* heading_ = nullptr;
     std::function<int()> heading_width_;
     std::vector<Entry> first_group_;

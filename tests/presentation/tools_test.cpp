@@ -1,3 +1,4 @@
+#include "presentation/tools/about_dialog.h"
 #include "presentation/tools/auto_backup_controller.h"
 #include "presentation/tools/diagnostics.h"
 #include "presentation/tools/diagnostics_dialog.h"
@@ -10,6 +11,8 @@
 #include "application/auth/auth_settings.h"
 #include "application/maintenance/maintenance_api.h"
 #include "infrastructure/files/zip_archive_writer.h"
+#include "presentation/i18n/translation_manager.h"
+#include "presentation/theme/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -378,6 +381,42 @@ TEST_F(ToolsTest, SupportZipHoldsReportSettingsAndLogsButNoSecretsNorDatabase) {
     EXPECT_TRUE(json.contains("Almac\xc3\xa9n")) << "non-ASCII kept as UTF-8";
     EXPECT_TRUE(json.contains("\n  \"")) << "indented by two spaces";
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
+}
+
+}  // namespace
+}  // namespace almacenario
+
+namespace almacenario {
+namespace {
+
+// With ALMACENARIO_SCREENSHOT_DIR set, saves each tools window in Spanish and German for a person to look at.
+TEST_F(ToolsTest, ScreenshotsOfTheToolsWindows) {
+    const QString folder = qEnvironmentVariable("ALMACENARIO_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "ALMACENARIO_SCREENSHOT_DIR not set";
+    }
+    TranslationManager* manager = install_translation_manager(*QCoreApplication::instance());
+    apply_theme(testing::test_application(), THEME_DARK, false);
+    auto maintenance = std::make_shared<FakeMaintenance>();
+    for (const char* code : {"es", "de"}) {
+        manager->set_language(QString::fromLatin1(code), false);
+        SettingsDialog settings;
+        DiagnosticsDialog diagnostics(paths_, maintenance);
+        diagnostics.refresh_with_test_backup();
+        AboutDialog about;
+        HelpDialog help;
+        const std::pair<const char*, QDialog*> windows[] = {
+            {"settings", &settings}, {"diagnostics", &diagnostics}, {"about", &about}, {"help", &help}};
+        for (const auto& [name, dialog] : windows) {
+            dialog->show();
+            QCoreApplication::processEvents();
+            dialog->grab().save(QDir(folder).filePath(
+                QStringLiteral("%1_%2.png").arg(QString::fromLatin1(name), QString::fromLatin1(code))));
+            dialog->hide();
+        }
+    }
+    manager->set_language(QStringLiteral("es"), false);
+    testing::test_application().setStyleSheet(QString());
 }
 
 }  // namespace

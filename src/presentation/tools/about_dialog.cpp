@@ -59,6 +59,7 @@ HelpDialog::HelpDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Ayuda de Almacenario"));
     setModal(true);
     resize(720, 560);
+    setMinimumSize(600, 420);  // room for every help text, wrapped, in every language
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     const std::pair<const char*, const char*> pages[] = {
