@@ -145,6 +145,8 @@ const std::vector<SettingRow>& setting_rows() {
         {Setting::UpdatesCheckOnStart, "updates/check_on_start", false, boolean},
         {Setting::LabelsSize, "labels/size", QStringLiteral("medium"), label_size},
         {Setting::LabelsMode, "labels/mode", QStringLiteral("both"), label_mode},
+        {Setting::BackupLastFailureAt, "backup/last_failure_at", QVariant(), local_date_time},
+        {Setting::BackupLastFailure, "backup/last_failure", QVariant(), any_text},
     };
     return rows;
 }

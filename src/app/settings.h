@@ -28,6 +28,9 @@ enum class Setting {
     UpdatesCheckOnStart,     // updates/check_on_start: boolean; default false
     LabelsSize,              // labels/size: "small", "medium", "large"; default "medium"
     LabelsMode,              // labels/mode: "both", "qr", "barcode"; default "both"
+    BackupLastFailureAt,     // backup/last_failure_at: local ISO 8601 date-time of the last failed automatic
+                             // backup
+    BackupLastFailure,       // backup/last_failure: the error text of that failure; no default
 };
 
 // Every setting, in the order above.

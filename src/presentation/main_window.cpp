@@ -4,6 +4,7 @@
 #include "application/auth/auth_api.h"
 #include "presentation/auth/password_change_dialog.h"
 #include "presentation/auth/user_management_dialog.h"
+#include "presentation/components/flow_layout.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/i18n/language_switch.h"
 #include "presentation/i18n/translation_manager.h"
@@ -11,6 +12,7 @@
 #include "presentation/page.h"
 #include "presentation/startup/headless.h"
 #include "presentation/theme/theme.h"
+#include "presentation/tools/tools_menu.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -68,7 +70,9 @@ public:
         rows_->setContentsMargins(24, 14, 24, 14);
         rows_->setSpacing(0);
         first_ = new QHBoxLayout();
-        second_ = new QHBoxLayout();
+        // The second row flows onto further rows when even it is too wide, so no button is ever squeezed.
+        second_ = new FlowLayout(nullptr, 6);
+        second_->setAlignment(Qt::AlignRight);
         rows_->addLayout(first_);
         rows_->addLayout(second_);
     }
@@ -100,11 +104,12 @@ public:
         for (const Entry& entry : first_group_) {
             place(first_, entry);
         }
-        if (wrapped_) {
-            second_->addStretch(1);
-        }
         for (const Entry& entry : second_group_) {
-            place(wrapped_ ? second_ : first_, entry);
+            if (wrapped_) {
+                second_->addWidget(entry.widget);
+            } else {
+                place(first_, entry);
+            }
         }
         rows_->setSpacing(wrapped_ ? 10 : 0);
     }
@@ -154,7 +159,7 @@ private:
 
     QVBoxLayout* rows_;
     QHBoxLayout* first_;
-    QHBoxLayout* second_;
+    FlowLayout* second_;
     QWidget* heading_ = nullptr;
     std::function<int()> heading_width_;
     std::vector<Entry> first_group_;
@@ -394,6 +399,12 @@ QWidget* MainWindow::build_top_bar() {
                                       QStringLiteral("Descubre otros programas de Kestrova"));
     connect(software_button_, &QPushButton::clicked, this, [this] { open_software_catalog(this); });
     bar->add_second(software_button_);
+
+    tools_button_ = top_bar_button(QStringLiteral("Herramientas"), bar);
+    auto* tools_menu = new QMenu(tools_button_);
+    add_tools_actions(tools_menu, *this);
+    tools_button_->setMenu(tools_menu);
+    bar->add_second(tools_button_);
 
     password_button_ = top_bar_button(QStringLiteral("Cambiar contraseña"), bar);
     connect(password_button_, &QPushButton::clicked, this, &MainWindow::change_current_password);

@@ -98,6 +98,7 @@ public:
     QPushButton* close_button() const { return close_button_; }
     QPushButton* support_button() const { return support_button_; }
     QPushButton* software_button() const { return software_button_; }
+    QPushButton* tools_button() const { return tools_button_; }
     QAction* theme_action(const QString& name) const;
     QAction* language_action(const QString& code) const;
     QAction* refresh_action() const { return refresh_action_; }
@@ -136,6 +137,7 @@ private:
     QLabel* session_label_ = nullptr;
     QPushButton* support_button_ = nullptr;
     QPushButton* software_button_ = nullptr;
+    QPushButton* tools_button_ = nullptr;
     QPushButton* password_button_ = nullptr;
     QPushButton* users_button_ = nullptr;
     QPushButton* close_button_ = nullptr;

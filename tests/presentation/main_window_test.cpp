@@ -1,9 +1,13 @@
 #include "presentation/main_window.h"
+#include "presentation/tools/auto_backup_controller.h"
+#include "presentation/tools/settings_dialog.h"
+#include "presentation/tools/tools_menu.h"
 #include "shell_test_support.h"
 
 #include "app/build_services.h"
 #include "app/settings.h"
 #include "application/auth/auth_settings.h"
+#include "application/maintenance/maintenance_api.h"
 #include "presentation/auth/login_dialog.h"
 #include "presentation/auth/password_change_dialog.h"
 #include "presentation/auth/user_management_dialog.h"
@@ -15,11 +19,13 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -389,6 +395,63 @@ TEST_F(MainWindowTest, ThemeAndLanguageMenusCheckWhatWasApplied) {
     EXPECT_TRUE(make_window(*manager_)->language_action(QStringLiteral("en"))->isChecked());
     testing::test_application().setStyleSheet(QString());
     testing::reset_interface_language();
+}
+
+TEST_F(MainWindowTest, ToolsMenuOpensItsWindowsAndSavedSettingsTakeEffectAtOnce) {
+    auto window = make_window(*manager_);
+    QStringList entries;
+    for (QAction* action : window->tools_button()->menu()->actions()) {
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Configuración"), QStringLiteral("Centro de informes"),
+                                    QStringLiteral("-"), QStringLiteral("Diagnóstico"), QStringLiteral("-"),
+                                    QStringLiteral("Ayuda"), QStringLiteral("Acerca de Almacenario")}));
+
+    testing::when_modal<SettingsDialog>([](SettingsDialog* dialog) {
+        dialog->language()->setCurrentIndex(dialog->language()->findData(QStringLiteral("de")));
+        dialog->theme()->setCurrentIndex(dialog->theme()->findData(QStringLiteral("claro")));
+        dialog->save();
+    });
+    window->tools_button()->menu()->actions().at(0)->trigger();
+    EXPECT_TRUE(window->language_action(QStringLiteral("de"))->isChecked());
+    EXPECT_TRUE(window->theme_action(THEME_LIGHT)->isChecked());
+    EXPECT_EQ(current_language(), QStringLiteral("de"));
+    testing::test_application().setStyleSheet(QString());
+    testing::reset_interface_language();
+}
+
+// A maintenance service whose backups always fail.
+class FailingBackups final : public MaintenanceApi {
+public:
+    QString create_backup(const std::optional<QString>&, const ProgressCallback&) override {
+        throw std::runtime_error("disco lleno");
+    }
+    void verify_backup(const QString&, const ProgressCallback&) override {}
+    QString restore_backup(const QString&, const ProgressCallback&) override { return {}; }
+    QString export_xlsx(const std::optional<QString>&, const ProgressCallback&) override { return {}; }
+    QString export_materials_csv(const std::optional<QString>&, const ProgressCallback&) override {
+        return {};
+    }
+};
+
+TEST_F(MainWindowTest, StatusBarSaysWhenTheLastAutomaticBackupFailed) {
+    auto settings = open_settings();
+    write_setting(*settings, Setting::BackupLastAuto, QStringLiteral("2025-03-10T12:00:00"));
+    write_setting(*settings, Setting::BackupLastFailureAt, QStringLiteral("2025-03-11T13:00:00"));
+    settings->sync();
+    auto window = make_window(*manager_);
+    AutoBackupController* controller = start_auto_backups(*window, std::make_shared<FailingBackups>());
+    auto* failure = window->statusBar()->findChild<QLabel*>(QStringLiteral("AutoBackupFailure"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(failure->isHidden()) << "a failure of an earlier run is shown at start";
+    EXPECT_EQ(failure->text(), auto_backup_failure_message(QDateTime(QDate(2025, 3, 11), QTime(13, 0))));
+
+    failure->hide();
+    write_setting(*settings, Setting::BackupLastAuto, QStringLiteral("2020-01-01T00:00:00"));
+    settings->sync();
+    EXPECT_EQ(controller->run_if_due(), AutoBackupController::Outcome::Failed);
+    EXPECT_FALSE(failure->isHidden());
+    EXPECT_TRUE(failure->text().startsWith(QStringLiteral("La última copia automática ha fallado")));
 }
 
 TEST_F(MainWindowTest, MakerLinksOpenTheirAddresses) {

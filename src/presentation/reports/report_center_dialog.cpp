@@ -8,6 +8,7 @@
 #include "domain/errors.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
+#include "presentation/i18n/program_text_delegate.h"
 #include "presentation/i18n/translation_manager.h"
 #include "presentation/models/text_table_model.h"
 #include "presentation/rights.h"
@@ -259,6 +260,9 @@ QWidget* ReportCenterDialog::finish_tab(Tab tab, QLayout* filters, const QString
     apply_table_defaults(*parts.table);
     // Sizing to contents looks at a bounded number of rows, so 5,000 rows size as fast as 50.
     parts.table->horizontalHeader()->setResizeContentsPrecision(200);
+    // The program's own words (stock status, movement or document type) follow the interface language.
+    const int program_column = tab == Tab::Stock ? 6 : tab == Tab::Movements ? 3 : 1;
+    parts.table->setItemDelegateForColumn(program_column, new ProgramTextDelegate(parts.table));
     layout->addWidget(parts.table, 1);
 
     auto* buttons = new QHBoxLayout();

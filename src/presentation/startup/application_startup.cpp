@@ -18,6 +18,7 @@
 #include "presentation/theme/interactive_header_policy.h"
 #include "presentation/theme/theme.h"
 #include "presentation/theme/white_spin_arrow_style.h"
+#include "presentation/tools/tools_menu.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -263,6 +264,7 @@ StartedApplication create_application(int& argc, char** argv, StartupMode mode) 
                                                   started.session, started.bootstrap.services.auth);
     install_material_pages(*started.window);
     install_structure_pages(*started.window);
+    start_auto_backups(*started.window, started.bootstrap.services.maintenance);
     return started;
 }
 
