@@ -6,6 +6,7 @@
 #include "domain/text_folding.h"
 #include "infrastructure/database/database.h"
 #include "infrastructure/files/label_sheet_writer.h"
+#include "infrastructure/sqlite/movement_rows.h"
 #include "infrastructure/sqlite/tree_queries.h"
 
 #include <QStringList>
@@ -26,16 +27,13 @@ const QString NO_LOCATION = QStringLiteral("Sin ubicación");
 
 // ---- database rule failures ----
 
+const ShortfallMessages COUNT_SHORTFALL{
+    .total = QStringLiteral("El recuento dejaría el stock total en negativo."),
+    .location = QStringLiteral("La ubicación no tiene stock suficiente para aplicar el recuento.")};
+
 [[noreturn]] void throw_count_error(const SqliteError& error) {
     const QString text = error.message();
-    // "stock_insuficiente" is also a part of "stock_ubicacion_insuficiente": the longer word first.
-    if (text.contains(QLatin1String("stock_ubicacion_insuficiente"))) {
-        throw InsufficientStockError(
-            QStringLiteral("La ubicación no tiene stock suficiente para aplicar el recuento."));
-    }
-    if (text.contains(QLatin1String("stock_insuficiente"))) {
-        throw InsufficientStockError(QStringLiteral("El recuento dejaría el stock total en negativo."));
-    }
+    // Stock shortfalls are translated where the adjustments are inserted.
     if (text.contains(QLatin1String("recuento_linea_cerrada"))) {
         throw ConflictError(NOT_OPEN);
     }
@@ -544,9 +542,7 @@ StockCountSession SQLiteInventoryOperationsGateway::finalize_count(Id session_id
                                     rows.real(4), rows.real(5)});
             }
 
-            Statement movement = connection.prepare(
-                QStringLiteral("INSERT INTO movements (material_id, movement_type, delta, reference, notes,"
-                               " location_id) VALUES (?, 'ajuste', ?, ?, ?, ?)"));
+            MovementInserter movements(connection, COUNT_SHORTFALL);
             Statement link = connection.prepare(
                 QStringLiteral("UPDATE stock_count_lines SET adjustment_movement_id = ? WHERE id = ?"));
             const QString reference = QStringLiteral("RECUENTO-") + QString::number(session_id);
@@ -559,11 +555,14 @@ StockCountSession SQLiteInventoryOperationsGateway::finalize_count(Id session_id
                                       general_number(line.expected) + QStringLiteral("; stock al cierre: ") +
                                       general_number(line.current) + QStringLiteral("; contado: ") +
                                       general_number(line.counted) + QLatin1Char('.');
-                movement.reset();
-                movement.bind_all(line.material_id, delta, reference, notes, line.location_id);
-                movement.run();
+                const Id movement_id = movements.insert({.material_id = line.material_id,
+                                                         .movement_type = MovementType::Adjustment,
+                                                         .delta = delta,
+                                                         .reference = reference,
+                                                         .notes = notes,
+                                                         .location_id = line.location_id});
                 link.reset();
-                link.bind_all(connection.last_insert_id(), line.line_id);
+                link.bind_all(movement_id, line.line_id);
                 link.run();
             }
             connection.execute(QStringLiteral("UPDATE stock_count_sessions SET status = 'cerrado',"

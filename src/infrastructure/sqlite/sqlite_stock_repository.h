@@ -6,6 +6,7 @@
 
 namespace almacenario {
 
+class Connection;
 class Database;
 
 // The movement ledger over SQLite. The schema's triggers check every movement against the total and
@@ -24,6 +25,9 @@ public:
     static QString page_query(bool one_article);
 
 private:
+    // Inserts `movement` on the caller's write and reads back what the caller did not give.
+    static Movement record(Connection& connection, const NewMovement& movement);
+
     std::shared_ptr<Database> database_;
 };
 
