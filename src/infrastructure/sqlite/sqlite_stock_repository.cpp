@@ -80,6 +80,33 @@ Movement SQLiteStockRepository::add_movement(const NewMovement& movement) {
     });
 }
 
+std::optional<Movement> SQLiteStockRepository::adjust_to_target(const StockTarget& target) {
+    return translating_integrity([&] {
+        return database_->write([&](Connection& connection) -> std::optional<Movement> {
+            // Read under the write lock: no other writer can change the total before the insert.
+            const double total = total_stock(connection, target.material_id);
+            const double delta = target.quantity - total;
+            if (std::fabs(delta) <= QUANTITY_EPSILON) {
+                return std::nullopt;
+            }
+            return record(connection, {.material_id = target.material_id,
+                                       .movement_type = MovementType::Adjustment,
+                                       .delta = delta,
+                                       .reference = target.reference,
+                                       .notes = target.notes,
+                                       .location_id = target.location_id});
+        });
+    });
+}
+
+double SQLiteStockRepository::total_stock(Connection& connection, Id material_id) {
+    Statement row = connection.prepare(
+        QStringLiteral("SELECT COALESCE((SELECT quantity FROM stock_balances WHERE material_id = ?1), 0)"));
+    row.bind(1, material_id);
+    row.step();
+    return row.real(0);
+}
+
 Movement SQLiteStockRepository::record(Connection& connection, const NewMovement& movement) {
     Movement recorded;
     recorded.id = insert_movement(connection, movement, SHORTFALL);
