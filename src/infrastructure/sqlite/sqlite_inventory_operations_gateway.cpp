@@ -143,7 +143,7 @@ StockCountSession read_session(const Statement& row, const PathOf& path_of) {
     StockCountSession session;
     session.id = row.int64(0);
     session.scope_location_id = row.optional_int64(1);
-    session.status = row.text(2);
+    session.status = stored_count_status(row.text(2));
     session.notes = row.text(3);
     session.started_at = row.text(4);
     session.closed_at = row.optional_text(5);
@@ -166,7 +166,7 @@ StockCountSession fetch_session(Connection& connection, Id session_id) {
 }
 
 struct SessionState {
-    QString status;
+    CountStatus status;
     std::optional<Id> scope_location_id;
 };
 
@@ -178,8 +178,8 @@ SessionState open_session(Connection& connection, Id session_id) {
     if (!row.step()) {
         throw NotFoundError(SESSION_NOT_FOUND);
     }
-    SessionState state{row.text(0), row.optional_int64(1)};
-    if (state.status != COUNT_OPEN) {
+    SessionState state{stored_count_status(row.text(0)), row.optional_int64(1)};
+    if (state.status != CountStatus::Open) {
         throw ConflictError(NOT_OPEN);
     }
     return state;
@@ -321,7 +321,8 @@ StockCountSession SQLiteInventoryOperationsGateway::start_count(std::optional<Id
     return translating_count_errors([&] {
         return database_->write([&](Connection& connection) {
             if (connection.query_int64(
-                    QStringLiteral("SELECT 1 FROM stock_count_sessions WHERE status = 'abierto' LIMIT 1"))) {
+                    QStringLiteral("SELECT 1 FROM stock_count_sessions WHERE status = ? LIMIT 1"),
+                    stored_word(CountStatus::Open))) {
                 throw ConflictError(QStringLiteral(
                     "Ya existe un recuento físico abierto. Continúalo o cancélalo antes de iniciar otro."));
             }
@@ -336,8 +337,8 @@ StockCountSession SQLiteInventoryOperationsGateway::start_count(std::optional<Id
                 }
             }
             connection.execute(QStringLiteral("INSERT INTO stock_count_sessions (scope_location_id, status, "
-                                              "notes) VALUES (?, 'abierto', ?)"),
-                               scope_location_id, notes);
+                                              "notes) VALUES (?, ?, ?)"),
+                               scope_location_id, stored_word(CountStatus::Open), notes);
             const Id session_id = connection.last_insert_id();
             if (scope_location_id) {
                 connection.execute(scoped_lines(), session_id, *scope_location_id);
@@ -353,8 +354,8 @@ std::vector<StockCountSession> SQLiteInventoryOperationsGateway::list_count_sess
     return database_->read([&](Connection& connection) {
         const LocationTree tree(connection);
         Statement rows = connection.prepare(
-            SESSION_SELECT + QStringLiteral(" ORDER BY s.status = 'abierto' DESC, s.id DESC LIMIT ?"));
-        rows.bind(1, limit);
+            SESSION_SELECT + QStringLiteral(" ORDER BY s.status = ?1 DESC, s.id DESC LIMIT ?2"));
+        rows.bind_all(stored_word(CountStatus::Open), limit);
         std::vector<StockCountSession> sessions;
         while (rows.step()) {
             sessions.push_back(read_session(rows, [&tree](Id id) { return tree.path(id); }));
@@ -416,7 +417,7 @@ StockCountLine SQLiteInventoryOperationsGateway::set_counted_quantity(Id line_id
             if (!status) {
                 throw NotFoundError(LINE_NOT_FOUND);
             }
-            if (*status != COUNT_OPEN) {
+            if (stored_count_status(*status) != CountStatus::Open) {
                 throw ConflictError(NOT_OPEN);
             }
             connection.execute(QStringLiteral("UPDATE stock_count_lines SET counted_quantity = ?,"
@@ -565,9 +566,9 @@ StockCountSession SQLiteInventoryOperationsGateway::finalize_count(Id session_id
                 link.bind_all(movement_id, line.line_id);
                 link.run();
             }
-            connection.execute(QStringLiteral("UPDATE stock_count_sessions SET status = 'cerrado',"
+            connection.execute(QStringLiteral("UPDATE stock_count_sessions SET status = ?,"
                                               " closed_at = CURRENT_TIMESTAMP WHERE id = ?"),
-                               session_id);
+                               stored_word(CountStatus::Closed), session_id);
             return fetch_session(connection, session_id);
         });
     });
@@ -577,9 +578,9 @@ StockCountSession SQLiteInventoryOperationsGateway::cancel_count(Id session_id) 
     return translating_count_errors([&] {
         return database_->write([&](Connection& connection) {
             open_session(connection, session_id);
-            connection.execute(QStringLiteral("UPDATE stock_count_sessions SET status = 'cancelado',"
+            connection.execute(QStringLiteral("UPDATE stock_count_sessions SET status = ?,"
                                               " closed_at = CURRENT_TIMESTAMP WHERE id = ?"),
-                               session_id);
+                               stored_word(CountStatus::Cancelled), session_id);
             return fetch_session(connection, session_id);
         });
     });
