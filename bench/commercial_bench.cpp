@@ -5,6 +5,7 @@
 //   (document, movements with their triggers, cost state, lines) on one persistent raw SQLite connection;
 // - list_location_balances and the recursive list_location_contents on the 200-location tree with 100,000
 //   articles.
+#include "app/build_services.h"
 #include "application/catalog/catalog_service.h"
 #include "application/commercial/commercial_service.h"
 #include "application/inventory/inventory_service.h"
@@ -113,13 +114,8 @@ struct RecordingFixture {
 void BM_RecordTradeDocument_Service(benchmark::State& state) {
     RecordingFixture fixture;
     const auto& db = fixture.database.database;
-    auto catalog_store = std::make_shared<SQLiteCatalogRepository>(db);
-    auto location_store = std::make_shared<SQLiteLocationRepository>(db);
-    auto inventory = std::make_shared<InventoryService>(catalog_store, location_store,
-                                                        std::make_shared<SQLiteMaterialRepository>(db),
-                                                        std::make_shared<SQLiteStockRepository>(db));
-    CommercialService commercial(std::make_shared<SQLiteCommercialGateway>(db), inventory,
-                                 std::make_shared<CatalogService>(catalog_store, location_store));
+    const WiredServices wired = wire_services(db);
+    CommercialService& commercial = *wired.commercial;
     TradeDocumentRequest request{.document_type = QStringLiteral("compra"),
                                  .reference = QStringLiteral("ALB-1")};
     for (Id article : fixture.articles) {

@@ -2,6 +2,7 @@
 // where every line differs) and a PDF sheet of 2,000 small labels, each against a baseline in the
 // same run: the bare SQL the operation boils down to on one raw connection, and for the sheet the
 // same 2,000 labels drawn as texts and outlines only (no codes, no layout).
+#include "app/build_services.h"
 #include "application/catalog/catalog_service.h"
 #include "application/inventory/inventory_service.h"
 #include "application/operations/inventory_operations_service.h"
@@ -34,18 +35,11 @@ constexpr int SHEET_LABELS = 2000;
 // The catalogue, built once for every benchmark, and the operations service on it.
 struct CountCatalogue {
     EmptyBenchDatabase fixture;
-    std::unique_ptr<InventoryOperationsService> operations;
+    std::shared_ptr<InventoryOperationsService> operations;
 
     CountCatalogue() {
         build_large_catalogue(*fixture.database, {.articles = ARTICLES});
-        const auto catalog_store = std::make_shared<SQLiteCatalogRepository>(fixture.database);
-        const auto location_store = std::make_shared<SQLiteLocationRepository>(fixture.database);
-        operations = std::make_unique<InventoryOperationsService>(
-            std::make_shared<SQLiteInventoryOperationsGateway>(fixture.database),
-            std::make_shared<InventoryService>(catalog_store, location_store,
-                                               std::make_shared<SQLiteMaterialRepository>(fixture.database),
-                                               std::make_shared<SQLiteStockRepository>(fixture.database)),
-            std::make_shared<CatalogService>(catalog_store, location_store));
+        operations = wire_services(fixture.database).operations;
     }
 };
 

@@ -5,14 +5,11 @@
 // calls the page makes, measured in the same run. Runs offscreen.
 #include "bench_support.h"
 
+#include "app/build_services.h"
 #include "application/application_services.h"
 #include "application/authorization/authorized_services.h"
 #include "application/catalog/catalog_service.h"
 #include "application/inventory/inventory_service.h"
-#include "infrastructure/sqlite/sqlite_catalog_repository.h"
-#include "infrastructure/sqlite/sqlite_location_repository.h"
-#include "infrastructure/sqlite/sqlite_material_repository.h"
-#include "infrastructure/sqlite/sqlite_stock_repository.h"
 #include "presentation/main_window.h"
 #include "presentation/models/material_table_model.h"
 #include "presentation/pages/materials_page.h"
@@ -48,13 +45,10 @@ struct Fixture {
         build_large_catalogue(*storage.database, {.articles = ARTICLES, .archive_some = true});
         add_movements_up_to(*storage.database, MOVEMENTS);
 
-        const auto catalog_store = std::make_shared<SQLiteCatalogRepository>(storage.database);
-        const auto location_store = std::make_shared<SQLiteLocationRepository>(storage.database);
+        const WiredServices wired = wire_services(storage.database);
         ApplicationServices unwrapped;
-        unwrapped.catalog = std::make_shared<CatalogService>(catalog_store, location_store);
-        unwrapped.inventory = std::make_shared<InventoryService>(
-            catalog_store, location_store, std::make_shared<SQLiteMaterialRepository>(storage.database),
-            std::make_shared<SQLiteStockRepository>(storage.database));
+        unwrapped.catalog = wired.catalog;
+        unwrapped.inventory = wired.inventory;
         AuthSession session;
         session.user_id = 1;
         session.display_name = QStringLiteral("Benchmark");

@@ -3,6 +3,7 @@
 // location resolution, the insert with its stock triggers and the read-back. The baseline is the bare
 // movement insert on one persistent raw SQLite connection to the same database, measured in the same
 // run; the parts of the service path are measured on their own for scale.
+#include "app/build_services.h"
 #include "application/inventory/inventory_service.h"
 #include "bench_support.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
@@ -38,11 +39,8 @@ Catalogue& catalogue() {
 
 void BM_RegisterEntry_Service(benchmark::State& state) {
     Catalogue& c = catalogue();
-    const auto catalog = std::make_shared<SQLiteCatalogRepository>(c.fixture.database);
-    const auto locations = std::make_shared<SQLiteLocationRepository>(c.fixture.database);
-    InventoryService inventory(catalog, locations,
-                               std::make_shared<SQLiteMaterialRepository>(c.fixture.database),
-                               std::make_shared<SQLiteStockRepository>(c.fixture.database));
+    const WiredServices wired = wire_services(c.fixture.database);
+    InventoryService& inventory = *wired.inventory;
     // No location given: the service resolves the article's usual one.
     const MovementDetails details{.reference = QStringLiteral("bench")};
     for (auto _ : state) {

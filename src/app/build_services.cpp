@@ -7,8 +7,8 @@
 #include "application/importing/material_import_service.h"
 #include "application/inventory/inventory_service.h"
 #include "application/maintenance/maintenance_service.h"
-#include "application/reports/report_service.h"
 #include "application/operations/inventory_operations_service.h"
+#include "application/reports/report_service.h"
 #include "infrastructure/database/database.h"
 #include "infrastructure/files/csv_pdf_report_exporter.h"
 #include "infrastructure/files/spreadsheet_material_import_reader.h"
@@ -32,40 +32,54 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     return build_services(database, paths, AuthServiceOptions{});
 }
 
+WiredServices wire_services(const std::shared_ptr<Database>& database, const WiringOptions& options) {
+    if (!database) {
+        throw std::invalid_argument("wire_services needs a database");
+    }
+    WiredServices wired;
+    wired.catalog_store = std::make_shared<SQLiteCatalogRepository>(database);
+    wired.location_store = std::make_shared<SQLiteLocationRepository>(database);
+    wired.material_store = std::make_shared<SQLiteMaterialRepository>(database);
+    wired.stock_store = std::make_shared<SQLiteStockRepository>(database);
+    wired.catalog = std::make_shared<CatalogService>(wired.catalog_store, wired.location_store);
+    wired.inventory = std::make_shared<InventoryService>(wired.catalog_store, wired.location_store,
+                                                         wired.material_store, wired.stock_store);
+    wired.commercial =
+        std::make_shared<CommercialService>(std::make_shared<SQLiteCommercialGateway>(database),
+                                            wired.inventory, wired.catalog, options.commercial_clock);
+    wired.reports =
+        std::make_shared<ReportService>(wired.inventory, std::make_shared<SQLiteReportGateway>(database),
+                                        std::make_shared<CsvPdfReportExporter>(), wired.commercial);
+    wired.operations = std::make_shared<InventoryOperationsService>(
+        std::make_shared<SQLiteInventoryOperationsGateway>(database), wired.inventory, wired.catalog);
+    wired.auth = std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(database), options.auth);
+    return wired;
+}
+
 ApplicationServices build_services(const std::shared_ptr<Database>& database, const AppPaths& paths,
                                    const AuthServiceOptions& auth_options) {
     if (!database) {
         throw std::invalid_argument("build_services needs a database");
     }
-    auto catalog_store = std::make_shared<SQLiteCatalogRepository>(database);
-    auto location_store = std::make_shared<SQLiteLocationRepository>(database);
-    auto material_store = std::make_shared<SQLiteMaterialRepository>(database);
-    auto stock_store = std::make_shared<SQLiteStockRepository>(database);
-
+    const WiredServices wired = wire_services(database, {.auth = auth_options});
     ApplicationServices services;
-    services.catalog = std::make_shared<CatalogService>(catalog_store, location_store);
-    services.inventory =
-        std::make_shared<InventoryService>(catalog_store, location_store, material_store, stock_store);
+    services.catalog = wired.catalog;
+    services.inventory = wired.inventory;
+    services.commercial = wired.commercial;
+    services.reports = wired.reports;
+    services.operations = wired.operations;
+    // The maintenance services work on the data folders as well as the database.
     services.maintenance = std::make_shared<MaintenanceService>(
         services.catalog, services.inventory, std::make_shared<XlsxInventoryExporter>(),
         std::make_shared<SQLiteBackupGateway>(database), MaintenanceFolders{paths.backups, paths.exports});
     services.assets = std::make_shared<MaterialAssetService>(
-        material_store, std::make_shared<SQLiteMaterialAssetGateway>(database));
+        wired.material_store, std::make_shared<SQLiteMaterialAssetGateway>(database));
     services.importing =
         std::make_shared<MaterialImportService>(std::make_shared<SpreadsheetMaterialImportReader>(),
                                                 services.catalog, services.inventory, services.maintenance);
-    services.commercial = std::make_shared<CommercialService>(
-        std::make_shared<SQLiteCommercialGateway>(database), services.inventory, services.catalog);
-    services.reports =
-        std::make_shared<ReportService>(services.inventory, std::make_shared<SQLiteReportGateway>(database),
-                                        std::make_shared<CsvPdfReportExporter>(), services.commercial);
-    services.operations = std::make_shared<InventoryOperationsService>(
-        std::make_shared<SQLiteInventoryOperationsGateway>(database), services.inventory, services.catalog);
-
-    auto auth = std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(database), auth_options);
     // Roles and the bootstrap administrator are repaired at every start, before any window exists.
-    auth->ensure_defaults();
-    services.auth = auth;
+    wired.auth->ensure_defaults();
+    services.auth = wired.auth;
     return services;
 }
 

@@ -39,6 +39,12 @@ constexpr std::array<std::pair<StockStatus, const char*>, 3> STOCK_STATUS_WORDS{
     {StockStatus::Ok, "correcto"},
 }};
 
+constexpr std::array<std::pair<CountStatus, const char*>, 3> COUNT_STATUS_WORDS{{
+    {CountStatus::Open, "abierto"},
+    {CountStatus::Closed, "cerrado"},
+    {CountStatus::Cancelled, "cancelado"},
+}};
+
 }  // namespace
 
 QString stored_word(MovementType type) {
@@ -48,11 +54,19 @@ QString stored_word(StockStatus status) {
     return word_of(STOCK_STATUS_WORDS, status);
 }
 
+QString stored_word(CountStatus status) {
+    return word_of(COUNT_STATUS_WORDS, status);
+}
+
 std::optional<MovementType> movement_type_from_word(const QString& word) {
     return value_of(MOVEMENT_WORDS, word);
 }
 std::optional<StockStatus> stock_status_from_word(const QString& word) {
     return value_of(STOCK_STATUS_WORDS, word);
+}
+
+std::optional<CountStatus> count_status_from_word(const QString& word) {
+    return value_of(COUNT_STATUS_WORDS, word);
 }
 
 MovementType stored_movement_type(const QString& word) {
@@ -61,6 +75,14 @@ MovementType stored_movement_type(const QString& word) {
     }
     throw std::runtime_error(
         QStringLiteral("Tipo de movimiento desconocido en la base de datos: %1.").arg(word).toStdString());
+}
+
+CountStatus stored_count_status(const QString& word) {
+    if (const auto status = count_status_from_word(word)) {
+        return *status;
+    }
+    throw std::runtime_error(
+        QStringLiteral("Estado de recuento desconocido en la base de datos: %1.").arg(word).toStdString());
 }
 
 }  // namespace almacenario

@@ -102,6 +102,15 @@ struct NewMovement {
     std::optional<Id> location_id{};
 };
 
+// An adjustment that brings an article's total stock to `quantity`.
+struct StockTarget {
+    Id material_id = 0;
+    double quantity = 0.0;
+    QString reference{};
+    QString notes{};
+    std::optional<Id> location_id{};
+};
+
 // ---- store contracts; every operation on a missing row fails with NotFoundError ----
 
 class CatalogRepository {
@@ -157,6 +166,9 @@ public:
     virtual ~StockRepository() = default;
 
     virtual Movement add_movement(const NewMovement& movement) = 0;
+    // Records the adjustment of target minus the total, the total read inside the same write, so no
+    // other writer can change it in between; nothing when the total already stands at the target.
+    virtual std::optional<Movement> adjust_to_target(const StockTarget& target) = 0;
     // Newest first; no material id means the whole ledger.
     virtual std::vector<Movement> list_movements(std::optional<Id> material_id, int limit) = 0;
 };

@@ -1,4 +1,5 @@
 #include "application/authorization/authorized_services.h"
+#include "app/build_services.h"
 
 #include "application/application_services.h"
 #include "application/assets/material_asset_api.h"
@@ -16,10 +17,6 @@
 #include "application/operations/inventory_operations_api.h"
 #include "domain/errors.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
-#include "infrastructure/sqlite/sqlite_catalog_repository.h"
-#include "infrastructure/sqlite/sqlite_location_repository.h"
-#include "infrastructure/sqlite/sqlite_material_repository.h"
-#include "infrastructure/sqlite/sqlite_stock_repository.h"
 #include "support/temp_database.h"
 
 #include <gmock/gmock.h>
@@ -494,13 +491,10 @@ TEST(Authorization, ASessionThatMustChangeItsPasswordGetsNoServices) {
 // The same refusal over the real services and database: nothing is written.
 TEST(Authorization, ARefusedStockExitOnTheRealServicesChangesNothing) {
     testing::TempDatabase temp;
-    auto catalog_store = std::make_shared<SQLiteCatalogRepository>(temp.shared());
-    auto location_store = std::make_shared<SQLiteLocationRepository>(temp.shared());
+    const WiredServices wired = wire_services(temp.shared());
     ApplicationServices services;
-    services.catalog = std::make_shared<CatalogService>(catalog_store, location_store);
-    services.inventory = std::make_shared<InventoryService>(
-        catalog_store, location_store, std::make_shared<SQLiteMaterialRepository>(temp.shared()),
-        std::make_shared<SQLiteStockRepository>(temp.shared()));
+    services.catalog = wired.catalog;
+    services.inventory = wired.inventory;
 
     const Unit unit = services.catalog->create_unit({.name = QStringLiteral("Pieza")});
     const Material material = services.inventory->create_material(

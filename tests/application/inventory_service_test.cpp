@@ -73,6 +73,16 @@ protected:
             movement.location_id = row.location_id;
             return movement;
         });
+        // A store whose total is the article's stock as read: it records the adjustment to the target.
+        ON_CALL(*stock, adjust_to_target(_)).WillByDefault([this](const StockTarget& target) {
+            const double delta = target.quantity - materials->get_material(target.material_id).stock;
+            return std::optional<Movement>(stock->add_movement({.material_id = target.material_id,
+                                                                .movement_type = MovementType::Adjustment,
+                                                                .delta = delta,
+                                                                .reference = target.reference,
+                                                                .notes = target.notes,
+                                                                .location_id = target.location_id}));
+        });
     }
 
     void forbid_writes() {
@@ -80,6 +90,7 @@ protected:
         EXPECT_CALL(*materials, update_material(_, _)).Times(0);
         EXPECT_CALL(*materials, delete_material(_)).Times(0);
         EXPECT_CALL(*stock, add_movement(_)).Times(0);
+        EXPECT_CALL(*stock, adjust_to_target(_)).Times(0);
     }
 
     std::shared_ptr<NiceMock<testing::MockCatalogRepository>> catalog =
@@ -645,6 +656,38 @@ TEST_F(InventoryServiceOnDatabase, SetStockToTheCurrentStockWritesNothingEvenAtA
     EXPECT_EQ(error_message<ConflictError>(
                   [&] { inventory.set_stock(placed.id, 3.0, {.location_id = other_shelf.id}); }),
               QStringLiteral("No se puede ajustar stock en una ubicación inactiva."));
+}
+
+// Another writer changes the stock after the service has read the article and before it writes:
+// the total still ends at the target, because the store works out the delta inside its own write.
+TEST_F(InventoryServiceOnDatabase, SetStockMeetsTheTargetWhenAnotherWriterChangesTheStockMeanwhile) {
+    struct Case {
+        double target;
+        std::optional<double> delta;  // absent: the other writer already brought it to the target
+    };
+    for (const Case& c : {Case{4.0, -11.0}, Case{15.0, std::nullopt}, Case{20.0, 5.0}}) {
+        const Material screw = article(QStringLiteral("TOR-%1").arg(c.target));
+        inventory.register_entry(screw.id, 10.0);
+        auto reads = std::make_shared<NiceMock<testing::MockMaterialRepository>>();
+        ON_CALL(*reads, get_material(_)).WillByDefault([&](Id id) {
+            const Material read = services.material_store->get_material(id);
+            services.temp.db().write([&](Connection& connection) {
+                connection.execute(QStringLiteral("INSERT INTO movements (material_id, movement_type, delta)"
+                                                  " VALUES (?, 'entrada', 5)"),
+                                   id);
+            });
+            return read;
+        });
+        InventoryService racing{services.catalog_store, services.location_store, reads, services.stock_store};
+
+        const std::optional<Movement> adjusted = racing.set_stock(screw.id, c.target);
+        ASSERT_EQ(adjusted.has_value(), c.delta.has_value()) << c.target;
+        if (c.delta) {
+            EXPECT_DOUBLE_EQ(adjusted->delta, *c.delta);
+            EXPECT_DOUBLE_EQ(adjusted->resulting_stock, c.target);
+        }
+        EXPECT_DOUBLE_EQ(inventory.get_material(screw.id).stock, c.target);
+    }
 }
 
 TEST_F(InventoryServiceOnDatabase, WholeUnitsStayWholeThroughTolerance) {

@@ -48,6 +48,7 @@ public:
 class MockStockRepository : public StockRepository {
 public:
     MOCK_METHOD(Movement, add_movement, (const NewMovement&), (override));
+    MOCK_METHOD(std::optional<Movement>, adjust_to_target, (const StockTarget&), (override));
     MOCK_METHOD(std::vector<Movement>, list_movements, (std::optional<Id>, int), (override));
 };
 

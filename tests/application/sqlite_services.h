@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/build_services.h"
 #include "application/catalog/catalog_service.h"
 #include "application/inventory/inventory_service.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
@@ -15,17 +16,17 @@ namespace almacenario::testing {
 // The catalogue and inventory services on the real SQLite stores over a fresh database. The schema
 // seeds the unit "Unidad" (id 1, without decimals).
 struct SqliteServices {
+    SqliteServices() = default;
+    explicit SqliteServices(const WiringOptions& options) : wired(wire_services(temp.shared(), options)) {}
+
     TempDatabase temp;
-    std::shared_ptr<SQLiteCatalogRepository> catalog_store =
-        std::make_shared<SQLiteCatalogRepository>(temp.shared());
-    std::shared_ptr<SQLiteLocationRepository> location_store =
-        std::make_shared<SQLiteLocationRepository>(temp.shared());
-    std::shared_ptr<SQLiteMaterialRepository> material_store =
-        std::make_shared<SQLiteMaterialRepository>(temp.shared());
-    std::shared_ptr<SQLiteStockRepository> stock_store =
-        std::make_shared<SQLiteStockRepository>(temp.shared());
-    CatalogService catalog{catalog_store, location_store};
-    InventoryService inventory{catalog_store, location_store, material_store, stock_store};
+    WiredServices wired = wire_services(temp.shared());
+    std::shared_ptr<SQLiteCatalogRepository> catalog_store = wired.catalog_store;
+    std::shared_ptr<SQLiteLocationRepository> location_store = wired.location_store;
+    std::shared_ptr<SQLiteMaterialRepository> material_store = wired.material_store;
+    std::shared_ptr<SQLiteStockRepository> stock_store = wired.stock_store;
+    CatalogService& catalog = *wired.catalog;
+    InventoryService& inventory = *wired.inventory;
 
     // Stock of an article at one location (0 without a balance row).
     double location_balance(Id material_id, Id location_id) {

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(CountFixture, ACountOfAllLocationsExpectsEveryPlaceTheStockIs) {
     const StockCountSession session = ops.start_count(std::nullopt, QStringLiteral("  Cierre de año  "));
-    EXPECT_EQ(session.status, COUNT_OPEN);
+    EXPECT_EQ(session.status, CountStatus::Open);
     EXPECT_EQ(session.notes, QStringLiteral("Cierre de año"));
     EXPECT_EQ(session.scope_path, QStringLiteral("Todas las ubicaciones"));
     const std::map<std::pair<Id, Id>, double> expected{
@@ -161,7 +161,7 @@ TEST_F(CountFixture, ClosingAdjustsAgainstTheStockAtClosingTime) {
     s.inventory.register_exit(1, 1.0, {.location_id = 3});
     const std::int64_t movements_before = s.movement_count();
     const StockCountSession closed = ops.finalize_count(session.id);
-    EXPECT_EQ(closed.status, COUNT_CLOSED);
+    EXPECT_EQ(closed.status, CountStatus::Closed);
     EXPECT_TRUE(closed.closed_at);
     EXPECT_EQ(s.movement_count(), movements_before + 1);
     EXPECT_EQ(stock(1), 7.0);
@@ -197,14 +197,14 @@ TEST_F(CountFixture, CancellingKeepsTheStockAndTheLines) {
     const StockCountSession session = ops.start_count();
     ops.set_counted_quantity(line_of(session.id, 1, 3).id, 0.0);
     const StockCountSession cancelled = ops.cancel_count(session.id);
-    EXPECT_EQ(cancelled.status, COUNT_CANCELLED);
+    EXPECT_EQ(cancelled.status, CountStatus::Cancelled);
     EXPECT_EQ(stock(1), 5.0);
     EXPECT_EQ(ops.list_count_lines(session.id).size(), 6u);
-    EXPECT_EQ(ops.start_count().status, COUNT_OPEN);  // the next count may start
+    EXPECT_EQ(ops.start_count().status, CountStatus::Open);  // the next count may start
 
     const std::vector<StockCountSession> sessions = ops.list_count_sessions();
     ASSERT_EQ(sessions.size(), 2u);
-    EXPECT_EQ(sessions[0].status, COUNT_OPEN);
+    EXPECT_EQ(sessions[0].status, CountStatus::Open);
     EXPECT_EQ(sessions[1].id, session.id);
     EXPECT_EQ(sessions[1].counted_lines, 1);
     EXPECT_EQ(sessions[1].difference_lines, 1);

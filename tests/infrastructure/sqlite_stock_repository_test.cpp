@@ -47,8 +47,8 @@ protected:
     }
     Movement add(Id material, const char* type, double delta, std::optional<Id> location = std::nullopt,
                  const char* reference = "") {
-        return stock.add_movement({material, stored_movement_type(QString::fromUtf8(type)), delta, QString::fromUtf8(reference),
-                                   QStringLiteral("n"), location});
+        return stock.add_movement({material, stored_movement_type(QString::fromUtf8(type)), delta,
+                                   QString::fromUtf8(reference), QStringLiteral("n"), location});
     }
     double scalar(const char* query) {
         return temp.db().read([&](Connection& c) {
@@ -133,6 +133,38 @@ TEST_F(SqliteStockRepositoryTest, RefusedMovementsComeBackTranslatedAndChangeNot
         scalar("SELECT quantity FROM material_location_balances WHERE material_id = 1 AND location_id = 2"),
         5.0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM material_location_balances WHERE location_id = 3"), 0.0);
+}
+
+TEST_F(SqliteStockRepositoryTest, AdjustToTargetRecordsTheDifferenceToTheTotalItReads) {
+    add(1, "entrada", 5, 2);  // total 5, Estante 5
+    add(1, "entrada", 5);     // total 10
+
+    EXPECT_EQ(outcome([&] { stock.adjust_to_target({.material_id = 1, .quantity = 4, .location_id = 2}); }),
+              QStringLiteral("InsufficientStock: ") + NEGATIVE_LOCATION);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movements"), 2.0);
+
+    const std::optional<Movement> down = stock.adjust_to_target({.material_id = 1,
+                                                                 .quantity = 7,
+                                                                 .reference = QStringLiteral("r"),
+                                                                 .notes = QStringLiteral("n"),
+                                                                 .location_id = 2});
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->movement_type, MovementType::Adjustment);
+    EXPECT_EQ(down->delta, -3.0);
+    EXPECT_EQ(down->resulting_stock, 7.0);
+    EXPECT_EQ(down->reference, "r");
+    EXPECT_EQ(down->notes, "n");
+    EXPECT_EQ(down->location_path, QStringLiteral("Almacén > Estante"));
+
+    // Within tolerance of the total: nothing to record.
+    EXPECT_EQ(stock.adjust_to_target({.material_id = 1, .quantity = 7.0000000004}), std::nullopt);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movements"), 3.0);
+
+    // An article that never had stock has no balance row: its total is zero.
+    const std::optional<Movement> first = stock.adjust_to_target({.material_id = 2, .quantity = 2.5});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->delta, 2.5);
+    EXPECT_EQ(first->resulting_stock, 2.5);
 }
 
 TEST_F(SqliteStockRepositoryTest, ListsNewestFirstWithEachRowsResultingStock) {

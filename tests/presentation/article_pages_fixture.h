@@ -4,6 +4,7 @@
 // manager: real services over a fresh database, a call-counting inventory decorator, and a driver that
 // answers the modal boxes and dialogs those widgets open.
 
+#include "app/build_services.h"
 #include "application/application_services.h"
 #include "application/authorization/authorized_services.h"
 #include "application/catalog/catalog_service.h"
@@ -144,17 +145,13 @@ private:
 // session with every permission (or the ones given). The schema seeds the unit "Unidad" (id 1).
 struct ArticleServices {
     TempDatabase temp;
-    std::shared_ptr<SQLiteCatalogRepository> catalog_store =
-        std::make_shared<SQLiteCatalogRepository>(temp.shared());
-    std::shared_ptr<SQLiteLocationRepository> location_store =
-        std::make_shared<SQLiteLocationRepository>(temp.shared());
-    std::shared_ptr<SQLiteMaterialRepository> material_store =
-        std::make_shared<SQLiteMaterialRepository>(temp.shared());
-    std::shared_ptr<SQLiteStockRepository> stock_store =
-        std::make_shared<SQLiteStockRepository>(temp.shared());
-    std::shared_ptr<CatalogService> catalog = std::make_shared<CatalogService>(catalog_store, location_store);
-    std::shared_ptr<InventoryService> inventory_service =
-        std::make_shared<InventoryService>(catalog_store, location_store, material_store, stock_store);
+    WiredServices wired = wire_services(temp.shared());
+    std::shared_ptr<SQLiteCatalogRepository> catalog_store = wired.catalog_store;
+    std::shared_ptr<SQLiteLocationRepository> location_store = wired.location_store;
+    std::shared_ptr<SQLiteMaterialRepository> material_store = wired.material_store;
+    std::shared_ptr<SQLiteStockRepository> stock_store = wired.stock_store;
+    std::shared_ptr<CatalogService> catalog = wired.catalog;
+    std::shared_ptr<InventoryService> inventory_service = wired.inventory;
     // What the widgets call, in front of the real service.
     std::shared_ptr<ScriptedInventory> inventory = std::make_shared<ScriptedInventory>(inventory_service);
 

@@ -1,6 +1,5 @@
 #include "application/commercial/commercial_service.h"
 #include "article_pages_fixture.h"
-#include "infrastructure/sqlite/sqlite_commercial_gateway.h"
 #include "presentation/dialogs/movement_dialog.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +28,7 @@ TEST(MovementDialogLocationStock, ComesFromTheCommercialService) {
     ApplicationServices services;
     services.catalog = data.catalog;
     services.inventory = data.inventory;
-    services.commercial = std::make_shared<CommercialService>(
-        std::make_shared<SQLiteCommercialGateway>(data.temp.shared()), data.inventory_service, data.catalog);
+    services.commercial = data.wired.commercial;
     AuthSession session;
     session.user_id = 1;
     session.permissions = ALL_PERMISSIONS;

@@ -3,8 +3,8 @@
 // Helpers of the shell's widget tests: one application object, settings kept in a temporary folder,
 // and answering the modal dialogs that the code under test opens.
 
+#include "app/build_services.h"
 #include "application/auth/auth_service.h"
-#include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "presentation/i18n/language_switch.h"
 #include "support/temp_database.h"
 #include "test_application.h"
@@ -108,9 +108,8 @@ inline QPointer<QTimer> close_next_message_box(SeenMessage* seen,
 
 // An account service on `database` whose hashes are as cheap as the store allows.
 inline std::shared_ptr<AuthService> fast_auth_service(const std::shared_ptr<Database>& database) {
-    auto service =
-        std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(database),
-                                      AuthServiceOptions{.hash_iterations = PasswordHasher::MIN_ITERATIONS});
+    std::shared_ptr<AuthService> service =
+        wire_services(database, {.auth = {.hash_iterations = PasswordHasher::MIN_ITERATIONS}}).auth;
     service->ensure_defaults();
     return service;
 }

@@ -3,13 +3,12 @@
 // Helpers of the locations, catalogues and manager tests: the real catalogue and inventory services
 // over a fresh database, a few builders, and answers to the modal boxes the code under test opens.
 
+#include "app/build_services.h"
 #include "application/authorization/authorized_services.h"
 #include "application/catalog/catalog_service.h"
 #include "application/inventory/inventory_service.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
 #include "infrastructure/sqlite/sqlite_location_repository.h"
-#include "infrastructure/sqlite/sqlite_material_repository.h"
-#include "infrastructure/sqlite/sqlite_stock_repository.h"
 #include "shell_test_support.h"
 #include "support/temp_database.h"
 
@@ -27,14 +26,11 @@ struct StructureServices {
     StructureServices() { test_application(); }
 
     TempDatabase temp;
-    std::shared_ptr<SQLiteCatalogRepository> catalog_store =
-        std::make_shared<SQLiteCatalogRepository>(temp.shared());
-    std::shared_ptr<SQLiteLocationRepository> location_store =
-        std::make_shared<SQLiteLocationRepository>(temp.shared());
-    std::shared_ptr<CatalogService> catalog = std::make_shared<CatalogService>(catalog_store, location_store);
-    std::shared_ptr<InventoryService> inventory = std::make_shared<InventoryService>(
-        catalog_store, location_store, std::make_shared<SQLiteMaterialRepository>(temp.shared()),
-        std::make_shared<SQLiteStockRepository>(temp.shared()));
+    WiredServices wired = wire_services(temp.shared());
+    std::shared_ptr<SQLiteCatalogRepository> catalog_store = wired.catalog_store;
+    std::shared_ptr<SQLiteLocationRepository> location_store = wired.location_store;
+    std::shared_ptr<CatalogService> catalog = wired.catalog;
+    std::shared_ptr<InventoryService> inventory = wired.inventory;
 
     AuthorizedServices services() const {
         AuthorizedServices services;

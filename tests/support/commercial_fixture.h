@@ -11,12 +11,12 @@ namespace almacenario::testing {
 // The commercial service on the real SQLite stores over a fresh database, with helpers that build a
 // small catalogue. Documents recorded without a time get the fixed clock's "2026-03-01 10:00:00".
 struct CommercialFixture : SqliteServices {
-    std::shared_ptr<SQLiteCommercialGateway> gateway =
-        std::make_shared<SQLiteCommercialGateway>(temp.shared());
-    std::shared_ptr<InventoryService> inventory_ptr{std::shared_ptr<InventoryService>{}, &inventory};
-    std::shared_ptr<CatalogService> catalog_ptr{std::shared_ptr<CatalogService>{}, &catalog};
-    CommercialService commercial{gateway, inventory_ptr, catalog_ptr,
-                                 [] { return QStringLiteral("2026-03-01 10:00:00"); }};
+    CommercialFixture()
+        : SqliteServices({.commercial_clock = [] { return QStringLiteral("2026-03-01 10:00:00"); }}) {}
+
+    std::shared_ptr<InventoryService> inventory_ptr = wired.inventory;
+    std::shared_ptr<CatalogService> catalog_ptr = wired.catalog;
+    CommercialService& commercial = *wired.commercial;
 
     Id location(const QString& name, std::optional<Id> parent = std::nullopt) {
         return catalog.create_location({.parent_id = parent, .name = name}).id;

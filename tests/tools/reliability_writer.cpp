@@ -157,7 +157,7 @@ public:
     // A count left open by a killed writer would keep every later count from starting.
     void cancel_open_counts() {
         for (const StockCountSession& session : services_.operations->list_count_sessions()) {
-            if (session.status == COUNT_OPEN) {
+            if (session.status == CountStatus::Open) {
                 services_.operations->cancel_count(session.id);
             }
         }

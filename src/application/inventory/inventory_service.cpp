@@ -151,7 +151,8 @@ Unit InventoryService::validate_references(std::optional<Id> category_id, Id uni
 Material InventoryService::create_material(const MaterialFields& fields) {
     validate_quantity_bound(validate_non_negative_number(fields.minimum_stock, MINIMUM_STOCK_FIELD),
                             MINIMUM_STOCK_FIELD);
-    const Unit unit = validate_references(fields.category_id, fields.unit_id, fields.location_id, fields.active);
+    const Unit unit =
+        validate_references(fields.category_id, fields.unit_id, fields.location_id, fields.active);
     const double minimum = to_thousandths(quantity_for_unit(fields.minimum_stock, unit));
     return materials_->create_material(clean_material(fields, minimum));
 }
@@ -242,7 +243,14 @@ std::optional<Movement> InventoryService::set_stock(Id material_id, double targe
     }
     const std::optional<Id> location_id = resolve_location(
         material, details, QStringLiteral("No se puede ajustar stock en una ubicación inactiva."));
-    return stock_->add_movement(movement(material, MovementType::Adjustment, delta, details, location_id));
+    const NewMovement row = movement(material, MovementType::Adjustment, delta, details, location_id);
+    // The delta above only decides whether there is anything to check and record; the store works
+    // it out again from the total it reads inside its write.
+    return stock_->adjust_to_target({.material_id = material.id,
+                                     .quantity = accepted,
+                                     .reference = row.reference,
+                                     .notes = row.notes,
+                                     .location_id = row.location_id});
 }
 
 std::vector<Movement> InventoryService::list_movements(const MovementQuery& query) {

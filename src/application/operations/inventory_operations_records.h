@@ -1,15 +1,12 @@
 #pragma once
 
+#include "domain/closed_sets.h"
 #include "domain/records.h"
 
 #include <QString>
 #include <optional>
 
 namespace almacenario {
-
-inline const QString COUNT_OPEN = QStringLiteral("abierto");
-inline const QString COUNT_CLOSED = QStringLiteral("cerrado");
-inline const QString COUNT_CANCELLED = QStringLiteral("cancelado");
 
 inline const QString SCAN_MATERIAL = QStringLiteral("material");
 inline const QString SCAN_LOCATION = QStringLiteral("location");
@@ -18,7 +15,7 @@ struct StockCountSession {
     Id id = 0;
     std::optional<Id> scope_location_id;
     QString scope_path;  // "Todas las ubicaciones" without a scope (or when its path is unknown)
-    QString status;      // COUNT_OPEN, COUNT_CLOSED or COUNT_CANCELLED
+    CountStatus status = CountStatus::Open;
     QString notes;
     QString started_at;
     std::optional<QString> closed_at;

@@ -1,14 +1,36 @@
 #pragma once
 
 #include "domain/repositories.h"
+#include "infrastructure/database/connection.h"
+
+#include <QString>
 
 namespace almacenario {
 
-class Connection;
+// How a stock shortfall reads to the user of the store that records the movement.
+struct ShortfallMessages {
+    QString total;     // the article's total stock would go below zero
+    QString location;  // the stock at the movement's location would go below zero
+};
 
-// Inserts one movement on the caller's connection, inside the caller's transaction, so that a business
-// operation can combine it with other rows; the schema's stock triggers check and apply it. Returns the
-// new movement's id.
-Id insert_movement(Connection& connection, const NewMovement& movement);
+// Inserts movements on the caller's connection, inside the caller's transaction, so that a business
+// operation can combine them with other rows; the schema's stock triggers check and apply each one.
+// A shortfall comes back as InsufficientStockError with the caller's messages; every other failure
+// propagates unchanged, for the caller's own translation. One prepared statement serves every insert.
+class MovementInserter {
+public:
+    MovementInserter(Connection& connection, ShortfallMessages messages);
+
+    // Returns the new movement's id.
+    Id insert(const NewMovement& movement);
+
+private:
+    Connection& connection_;
+    Statement statement_;
+    ShortfallMessages messages_;
+};
+
+// One movement through a MovementInserter.
+Id insert_movement(Connection& connection, const NewMovement& movement, const ShortfallMessages& messages);
 
 }  // namespace almacenario

@@ -6,6 +6,7 @@
 #include "domain/text_folding.h"
 #include "infrastructure/database/database.h"
 #include "infrastructure/files/label_sheet_writer.h"
+#include "infrastructure/sqlite/movement_rows.h"
 #include "infrastructure/sqlite/tree_queries.h"
 
 #include <QStringList>
@@ -26,16 +27,13 @@ const QString NO_LOCATION = QStringLiteral("Sin ubicación");
 
 // ---- database rule failures ----
 
+const ShortfallMessages COUNT_SHORTFALL{
+    .total = QStringLiteral("El recuento dejaría el stock total en negativo."),
+    .location = QStringLiteral("La ubicación no tiene stock suficiente para aplicar el recuento.")};
+
 [[noreturn]] void throw_count_error(const SqliteError& error) {
     const QString text = error.message();
-    // "stock_insuficiente" is also a part of "stock_ubicacion_insuficiente": the longer word first.
-    if (text.contains(QLatin1String("stock_ubicacion_insuficiente"))) {
-        throw InsufficientStockError(
-            QStringLiteral("La ubicación no tiene stock suficiente para aplicar el recuento."));
-    }
-    if (text.contains(QLatin1String("stock_insuficiente"))) {
-        throw InsufficientStockError(QStringLiteral("El recuento dejaría el stock total en negativo."));
-    }
+    // Stock shortfalls are translated where the adjustments are inserted.
     if (text.contains(QLatin1String("recuento_linea_cerrada"))) {
         throw ConflictError(NOT_OPEN);
     }
@@ -145,7 +143,7 @@ StockCountSession read_session(const Statement& row, const PathOf& path_of) {
     StockCountSession session;
     session.id = row.int64(0);
     session.scope_location_id = row.optional_int64(1);
-    session.status = row.text(2);
+    session.status = stored_count_status(row.text(2));
     session.notes = row.text(3);
     session.started_at = row.text(4);
     session.closed_at = row.optional_text(5);
@@ -168,7 +166,7 @@ StockCountSession fetch_session(Connection& connection, Id session_id) {
 }
 
 struct SessionState {
-    QString status;
+    CountStatus status;
     std::optional<Id> scope_location_id;
 };
 
@@ -180,8 +178,8 @@ SessionState open_session(Connection& connection, Id session_id) {
     if (!row.step()) {
         throw NotFoundError(SESSION_NOT_FOUND);
     }
-    SessionState state{row.text(0), row.optional_int64(1)};
-    if (state.status != COUNT_OPEN) {
+    SessionState state{stored_count_status(row.text(0)), row.optional_int64(1)};
+    if (state.status != CountStatus::Open) {
         throw ConflictError(NOT_OPEN);
     }
     return state;
@@ -323,7 +321,8 @@ StockCountSession SQLiteInventoryOperationsGateway::start_count(std::optional<Id
     return translating_count_errors([&] {
         return database_->write([&](Connection& connection) {
             if (connection.query_int64(
-                    QStringLiteral("SELECT 1 FROM stock_count_sessions WHERE status = 'abierto' LIMIT 1"))) {
+                    QStringLiteral("SELECT 1 FROM stock_count_sessions WHERE status = ? LIMIT 1"),
+                    stored_word(CountStatus::Open))) {
                 throw ConflictError(QStringLiteral(
                     "Ya existe un recuento físico abierto. Continúalo o cancélalo antes de iniciar otro."));
             }
@@ -338,8 +337,8 @@ StockCountSession SQLiteInventoryOperationsGateway::start_count(std::optional<Id
                 }
             }
             connection.execute(QStringLiteral("INSERT INTO stock_count_sessions (scope_location_id, status, "
-                                              "notes) VALUES (?, 'abierto', ?)"),
-                               scope_location_id, notes);
+                                              "notes) VALUES (?, ?, ?)"),
+                               scope_location_id, stored_word(CountStatus::Open), notes);
             const Id session_id = connection.last_insert_id();
             if (scope_location_id) {
                 connection.execute(scoped_lines(), session_id, *scope_location_id);
@@ -355,8 +354,8 @@ std::vector<StockCountSession> SQLiteInventoryOperationsGateway::list_count_sess
     return database_->read([&](Connection& connection) {
         const LocationTree tree(connection);
         Statement rows = connection.prepare(
-            SESSION_SELECT + QStringLiteral(" ORDER BY s.status = 'abierto' DESC, s.id DESC LIMIT ?"));
-        rows.bind(1, limit);
+            SESSION_SELECT + QStringLiteral(" ORDER BY s.status = ?1 DESC, s.id DESC LIMIT ?2"));
+        rows.bind_all(stored_word(CountStatus::Open), limit);
         std::vector<StockCountSession> sessions;
         while (rows.step()) {
             sessions.push_back(read_session(rows, [&tree](Id id) { return tree.path(id); }));
@@ -418,7 +417,7 @@ StockCountLine SQLiteInventoryOperationsGateway::set_counted_quantity(Id line_id
             if (!status) {
                 throw NotFoundError(LINE_NOT_FOUND);
             }
-            if (*status != COUNT_OPEN) {
+            if (stored_count_status(*status) != CountStatus::Open) {
                 throw ConflictError(NOT_OPEN);
             }
             connection.execute(QStringLiteral("UPDATE stock_count_lines SET counted_quantity = ?,"
@@ -544,9 +543,7 @@ StockCountSession SQLiteInventoryOperationsGateway::finalize_count(Id session_id
                                     rows.real(4), rows.real(5)});
             }
 
-            Statement movement = connection.prepare(
-                QStringLiteral("INSERT INTO movements (material_id, movement_type, delta, reference, notes,"
-                               " location_id) VALUES (?, 'ajuste', ?, ?, ?, ?)"));
+            MovementInserter movements(connection, COUNT_SHORTFALL);
             Statement link = connection.prepare(
                 QStringLiteral("UPDATE stock_count_lines SET adjustment_movement_id = ? WHERE id = ?"));
             const QString reference = QStringLiteral("RECUENTO-") + QString::number(session_id);
@@ -559,16 +556,19 @@ StockCountSession SQLiteInventoryOperationsGateway::finalize_count(Id session_id
                                       general_number(line.expected) + QStringLiteral("; stock al cierre: ") +
                                       general_number(line.current) + QStringLiteral("; contado: ") +
                                       general_number(line.counted) + QLatin1Char('.');
-                movement.reset();
-                movement.bind_all(line.material_id, delta, reference, notes, line.location_id);
-                movement.run();
+                const Id movement_id = movements.insert({.material_id = line.material_id,
+                                                         .movement_type = MovementType::Adjustment,
+                                                         .delta = delta,
+                                                         .reference = reference,
+                                                         .notes = notes,
+                                                         .location_id = line.location_id});
                 link.reset();
-                link.bind_all(connection.last_insert_id(), line.line_id);
+                link.bind_all(movement_id, line.line_id);
                 link.run();
             }
-            connection.execute(QStringLiteral("UPDATE stock_count_sessions SET status = 'cerrado',"
+            connection.execute(QStringLiteral("UPDATE stock_count_sessions SET status = ?,"
                                               " closed_at = CURRENT_TIMESTAMP WHERE id = ?"),
-                               session_id);
+                               stored_word(CountStatus::Closed), session_id);
             return fetch_session(connection, session_id);
         });
     });
@@ -578,9 +578,9 @@ StockCountSession SQLiteInventoryOperationsGateway::cancel_count(Id session_id) 
     return translating_count_errors([&] {
         return database_->write([&](Connection& connection) {
             open_session(connection, session_id);
-            connection.execute(QStringLiteral("UPDATE stock_count_sessions SET status = 'cancelado',"
+            connection.execute(QStringLiteral("UPDATE stock_count_sessions SET status = ?,"
                                               " closed_at = CURRENT_TIMESTAMP WHERE id = ?"),
-                               session_id);
+                               stored_word(CountStatus::Cancelled), session_id);
             return fetch_session(connection, session_id);
         });
     });

@@ -3,6 +3,7 @@
 #include "domain/stock_status.h"
 #include "infrastructure/database/database.h"
 #include "infrastructure/sqlite/integrity.h"
+#include "infrastructure/sqlite/movement_rows.h"
 #include "infrastructure/sqlite/tree_queries.h"
 
 #include <cmath>
@@ -33,6 +34,10 @@ const QString RECORDED_MOVEMENT_QUERY = QStringLiteral(
     " JOIN materials AS m ON m.id = mv.material_id"
     " LEFT JOIN stock_balances AS b ON b.material_id = mv.material_id"
     " WHERE mv.id = ?1");
+
+const ShortfallMessages SHORTFALL{
+    .total = QStringLiteral("La salida solicitada dejaría el stock en negativo."),
+    .location = QStringLiteral("La ubicación seleccionada no tiene stock suficiente.")};
 
 double clamp_zero(double quantity) {
     return std::abs(quantity) <= QUANTITY_EPSILON ? 0.0 : quantity;
@@ -71,39 +76,63 @@ SQLiteStockRepository::SQLiteStockRepository(std::shared_ptr<Database> database)
 
 Movement SQLiteStockRepository::add_movement(const NewMovement& movement) {
     return translating_integrity([&] {
-        return database_->write([&](Connection& connection) {
-            connection.execute(
-                QStringLiteral("INSERT INTO movements (material_id, movement_type, delta, reference,"
-                               " notes, location_id) VALUES (?, ?, ?, ?, ?, ?)"),
-                movement.material_id, stored_word(movement.movement_type), movement.delta, movement.reference,
-                movement.notes, movement.location_id);
-            Movement recorded;
-            recorded.id = connection.last_insert_id();
-            recorded.material_id = movement.material_id;
-            recorded.movement_type = movement.movement_type;
-            recorded.delta = movement.delta;
-            recorded.reference = movement.reference;
-            recorded.notes = movement.notes;
-            recorded.location_id = movement.location_id;
-            // Only what the caller did not give: the time stamp, the article's texts, the balance the
-            // triggers just applied (the new row is its article's newest) and the location's path,
-            // walked up from that location.
-            {
-                Statement row = connection.prepare(RECORDED_MOVEMENT_QUERY);
-                row.bind(1, recorded.id);
-                row.step();
-                recorded.created_at = row.text(0);
-                recorded.material_sku = row.text(1);
-                recorded.material_name = row.text(2);
-                recorded.resulting_stock = clamp_zero(row.real(3));
+        return database_->write([&](Connection& connection) { return record(connection, movement); });
+    });
+}
+
+std::optional<Movement> SQLiteStockRepository::adjust_to_target(const StockTarget& target) {
+    return translating_integrity([&] {
+        return database_->write([&](Connection& connection) -> std::optional<Movement> {
+            // Read under the write lock: no other writer can change the total before the insert.
+            const double total = total_stock(connection, target.material_id);
+            const double delta = target.quantity - total;
+            if (std::fabs(delta) <= QUANTITY_EPSILON) {
+                return std::nullopt;
             }
-            if (movement.location_id) {
-                recorded.location_path =
-                    tree_queries::path_of(connection, tree_queries::Tree::Locations, *movement.location_id);
-            }
-            return recorded;
+            return record(connection, {.material_id = target.material_id,
+                                       .movement_type = MovementType::Adjustment,
+                                       .delta = delta,
+                                       .reference = target.reference,
+                                       .notes = target.notes,
+                                       .location_id = target.location_id});
         });
     });
+}
+
+double SQLiteStockRepository::total_stock(Connection& connection, Id material_id) {
+    Statement row = connection.prepare(
+        QStringLiteral("SELECT COALESCE((SELECT quantity FROM stock_balances WHERE material_id = ?1), 0)"));
+    row.bind(1, material_id);
+    row.step();
+    return row.real(0);
+}
+
+Movement SQLiteStockRepository::record(Connection& connection, const NewMovement& movement) {
+    Movement recorded;
+    recorded.id = insert_movement(connection, movement, SHORTFALL);
+    recorded.material_id = movement.material_id;
+    recorded.movement_type = movement.movement_type;
+    recorded.delta = movement.delta;
+    recorded.reference = movement.reference;
+    recorded.notes = movement.notes;
+    recorded.location_id = movement.location_id;
+    // Only what the caller did not give: the time stamp, the article's texts, the balance the
+    // triggers just applied (the new row is its article's newest) and the location's path,
+    // walked up from that location.
+    {
+        Statement row = connection.prepare(RECORDED_MOVEMENT_QUERY);
+        row.bind(1, recorded.id);
+        row.step();
+        recorded.created_at = row.text(0);
+        recorded.material_sku = row.text(1);
+        recorded.material_name = row.text(2);
+        recorded.resulting_stock = clamp_zero(row.real(3));
+    }
+    if (movement.location_id) {
+        recorded.location_path =
+            tree_queries::path_of(connection, tree_queries::Tree::Locations, *movement.location_id);
+    }
+    return recorded;
 }
 
 std::vector<Movement> SQLiteStockRepository::list_movements(std::optional<Id> material_id, int limit) {

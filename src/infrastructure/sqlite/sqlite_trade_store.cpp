@@ -160,6 +160,10 @@ struct Totals {
     }
 };
 
+const ShortfallMessages TRADE_SHORTFALL{
+    .total = QStringLiteral("La operación dejaría el stock total en negativo."),
+    .location = QStringLiteral("La ubicación seleccionada no tiene stock suficiente.")};
+
 // Writes the document, one movement per line, the lines and the cost state on the caller's transaction.
 // Every total that would not fit 64 bits is refused before anything is committed.
 Id record_in(Connection& connection, const TradeDocumentValues& document) {
@@ -188,6 +192,7 @@ Id record_in(Connection& connection, const TradeDocumentValues& document) {
         "INSERT INTO trade_lines (document_id, material_id, quantity, unit_net_cents, vat_basis_points,"
         " discount_basis_points, net_total_cents, vat_total_cents, gross_total_cents, cost_basis_net_cents,"
         " result_net_cents, location_id, movement_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    MovementInserter movements(connection, TRADE_SHORTFALL);
     const QString movement_notes = (code + QStringLiteral(": ") + document.notes).trimmed();
 
     Totals totals;
@@ -212,12 +217,12 @@ Id record_in(Connection& connection, const TradeDocumentValues& document) {
             }
         }
         const Id movement_id =
-            insert_movement(connection, {.material_id = line.material_id,
-                                         .movement_type = entry ? MovementType::Entry : MovementType::Exit,
-                                         .delta = entry ? line.quantity : -line.quantity,
-                                         .reference = document.reference,
-                                         .notes = movement_notes,
-                                         .location_id = location_id});
+            movements.insert({.material_id = line.material_id,
+                              .movement_type = entry ? MovementType::Entry : MovementType::Exit,
+                              .delta = entry ? line.quantity : -line.quantity,
+                              .reference = document.reference,
+                              .notes = movement_notes,
+                              .location_id = location_id});
         cost_state.reset();
         cost_state.bind(1, line.material_id);
         CostState state;

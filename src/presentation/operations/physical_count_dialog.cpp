@@ -33,8 +33,8 @@ namespace {
 constexpr int SESSION_LIST_LIMIT = 200;
 constexpr double COUNT_MAX = 999999999.0;
 
-QString status_label(const QString& status) {
-    return translate_text(status).toUpper();
+QString status_label(CountStatus status) {
+    return translate_text(stored_word(status)).toUpper();
 }
 
 QString session_entry(const StockCountSession& session) {
@@ -260,7 +260,7 @@ void PhysicalCountDialog::load_session() {
                  .total = session.total_lines,
                  .differing = session.difference_lines};
     progress_label_->setText(progress_text(progress_));
-    update_controls(session.status == COUNT_OPEN);
+    update_controls(session.status == CountStatus::Open);
     model_->set_lines(std::move(lines));
 }
 
@@ -334,7 +334,7 @@ void PhysicalCountDialog::start_count() {
 
 void PhysicalCountDialog::scan(const QString& text) {
     const std::optional<Id> session_id = selected_session_id();
-    if (!session_id || !session_ || session_->status != COUNT_OPEN) {
+    if (!session_id || !session_ || session_->status != CountStatus::Open) {
         return;
     }
     StockCountLine line;
