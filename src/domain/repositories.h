@@ -157,8 +157,8 @@ public:
     // The articles of `ids`, in that order, read on one connection.
     virtual std::vector<Material> get_materials(const std::vector<Id>& ids) = 0;
     // Creates or updates every article of `batch` in one transaction (all of them or none) and
-    // returns them reloaded, in the order of the batch.
-    virtual std::vector<Material> save_materials(const std::vector<MaterialSave>& batch) = 0;
+    // returns their ids, in the order of the batch.
+    virtual std::vector<Id> save_materials(const std::vector<MaterialSave>& batch) = 0;
     virtual void delete_material(Id material_id) = 0;
     virtual QString suggest_next_sku() = 0;
     virtual DashboardSummary get_dashboard_summary() = 0;

@@ -66,7 +66,7 @@ public:
     MOCK_METHOD(QString, suggest_next_sku, (), (override));
     MOCK_METHOD(Material, create_material, (const MaterialFields&), (override));
     MOCK_METHOD(Material, update_material, (const Material&), (override));
-    MOCK_METHOD(std::vector<Material>, save_materials, (const std::vector<MaterialSave>&), (override));
+    MOCK_METHOD(std::vector<Id>, save_materials, (const std::vector<MaterialSave>&), (override));
     MOCK_METHOD(void, delete_material, (Id), (override));
     MOCK_METHOD(Movement, register_entry, (Id, double, const MovementDetails&), (override));
     MOCK_METHOD(Movement, register_exit, (Id, double, const MovementDetails&), (override));

@@ -841,17 +841,18 @@ TEST_F(InventoryServiceOnDatabase, ABatchIsCheckedLikeSingleChangesAndWrittenWho
                            .active = false};
     MaterialFields placed = fresh;
     placed.location_id = shelf.id;
-    const std::vector<Material> saved =
+    const std::vector<Id> ids =
         inventory.save_materials({{.fields = placed}, {.id = kept.id, .fields = renamed}});
-    ASSERT_EQ(saved.size(), 2u);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[1], kept.id);
+    const std::vector<Material> saved = {inventory.get_material(ids[0]), inventory.get_material(ids[1])};
     EXPECT_EQ(saved[0].sku, QStringLiteral("NEW-1"));
     EXPECT_EQ(saved[0].location_path, std::optional<QString>(QStringLiteral("Nave > Estante 1")));
-    EXPECT_EQ(saved[1].id, kept.id);
     EXPECT_EQ(saved[1].name, QStringLiteral("Aceite"));
     EXPECT_FALSE(saved[1].active);
     EXPECT_DOUBLE_EQ(saved[1].minimum_stock, 2.0);
     EXPECT_DOUBLE_EQ(saved[1].stock, 1.5);
-    EXPECT_EQ(inventory.get_material(saved[0].id).name, QStringLiteral("Nuevo"));
+    EXPECT_EQ(saved[0].name, QStringLiteral("Nuevo"));
 }
 
 TEST_F(InventoryServiceOnDatabase, MovementListingStopsAtTheLimit) {

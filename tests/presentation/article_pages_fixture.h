@@ -104,7 +104,7 @@ public:
         enter("update_material");
         return inner_->update_material(material);
     }
-    std::vector<Material> save_materials(const std::vector<MaterialSave>& batch) override {
+    std::vector<Id> save_materials(const std::vector<MaterialSave>& batch) override {
         enter("save_materials");
         return inner_->save_materials(batch);
     }

@@ -47,7 +47,7 @@ Material AuthorizedInventoryService::update_material(const Material& material) {
     return service_->update_material(material);
 }
 
-std::vector<Material> AuthorizedInventoryService::save_materials(const std::vector<MaterialSave>& batch) {
+std::vector<Id> AuthorizedInventoryService::save_materials(const std::vector<MaterialSave>& batch) {
     guard_.check("save_materials");
     return service_->save_materials(batch);
 }

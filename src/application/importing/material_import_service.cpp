@@ -382,15 +382,14 @@ MaterialImportResult MaterialImportService::import_records(const MaterialImportP
             batch.push_back({.id = existing->second.id, .fields = changed});
         }
 
-        const std::vector<Material> saved = inventory_->save_materials(batch);
+        // SKUs are unique within the file, so no later record of it looks these articles up again.
+        const std::vector<Id> saved = inventory_->save_materials(batch);
         for (std::size_t offset = 0; offset < saved.size(); ++offset) {
             const MaterialImportRecord& record = preview.records[first + offset];
-            const Material& material = saved[offset];
             ++(batch[offset].id ? result.updated : result.created);
-            materials[fold_case(material.sku)] = material;
             if (record.current_stock) {
                 const std::optional<Movement> movement =
-                    inventory_->set_stock(material.id, *record.current_stock,
+                    inventory_->set_stock(saved[offset], *record.current_stock,
                                           {.reference = QStringLiteral("IMPORTACION"),
                                            .notes = QStringLiteral("Importación desde ") + file_name});
                 if (movement) {

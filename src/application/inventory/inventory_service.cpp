@@ -207,7 +207,7 @@ Material InventoryService::update_material(const Material& material) {
     return materials_->update_material(material.id, update);
 }
 
-std::vector<Material> InventoryService::save_materials(const std::vector<MaterialSave>& batch) {
+std::vector<Id> InventoryService::save_materials(const std::vector<MaterialSave>& batch) {
     std::vector<Id> updated_ids;
     for (const MaterialSave& item : batch) {
         if (item.id) {

@@ -537,21 +537,19 @@ std::vector<Material> SQLiteMaterialRepository::get_materials(const std::vector<
     });
 }
 
-std::vector<Material> SQLiteMaterialRepository::save_materials(const std::vector<MaterialSave>& batch) {
+std::vector<Id> SQLiteMaterialRepository::save_materials(const std::vector<MaterialSave>& batch) {
     return translating_integrity([&] {
         return database_->write([&](Connection& connection) {
             MaterialWriter writer(connection);
-            std::vector<Material> saved;
+            std::vector<Id> saved;
             saved.reserve(batch.size());
             for (const MaterialSave& item : batch) {
-                Id id = 0;
                 if (item.id) {
-                    id = *item.id;
-                    writer.update(id, {.fields = item.fields, .active = item.fields.active});
+                    writer.update(*item.id, {.fields = item.fields, .active = item.fields.active});
+                    saved.push_back(*item.id);
                 } else {
-                    id = writer.insert(item.fields);
+                    saved.push_back(writer.insert(item.fields));
                 }
-                saved.push_back(fetch_material(connection, id));
             }
             return saved;
         });

@@ -20,7 +20,7 @@ public:
     Material create_material(const MaterialFields& fields) override;
     Material update_material(Id material_id, const MaterialUpdate& update) override;
     std::vector<Material> get_materials(const std::vector<Id>& ids) override;
-    std::vector<Material> save_materials(const std::vector<MaterialSave>& batch) override;
+    std::vector<Id> save_materials(const std::vector<MaterialSave>& batch) override;
     void delete_material(Id material_id) override;
     QString suggest_next_sku() override;
     DashboardSummary get_dashboard_summary() override;
