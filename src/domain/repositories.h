@@ -93,6 +93,13 @@ struct MaterialUpdate {
     bool active = true;
 };
 
+// One article of a batch write: created when it has no id, otherwise updated (its `fields.active`
+// included).
+struct MaterialSave {
+    std::optional<Id> id{};
+    MaterialFields fields{};
+};
+
 struct NewMovement {
     Id material_id = 0;
     MovementType movement_type = MovementType::Entry;
@@ -156,6 +163,11 @@ public:
     virtual Material get_material(Id material_id) = 0;
     virtual Material create_material(const MaterialFields& fields) = 0;
     virtual Material update_material(Id material_id, const MaterialUpdate& update) = 0;
+    // The articles of `ids`, in that order, read on one connection.
+    virtual std::vector<Material> get_materials(const std::vector<Id>& ids) = 0;
+    // Creates or updates every article of `batch` in one transaction (all of them or none) and
+    // returns their ids, in the order of the batch.
+    virtual std::vector<Id> save_materials(const std::vector<MaterialSave>& batch) = 0;
     virtual void delete_material(Id material_id) = 0;
     virtual QString suggest_next_sku() = 0;
     virtual DashboardSummary get_dashboard_summary() = 0;

@@ -13,8 +13,8 @@
 #include "application/inventory/inventory_api.h"
 #include "application/inventory/inventory_service.h"
 #include "application/maintenance/maintenance_api.h"
-#include "application/reports/report_api.h"
 #include "application/operations/inventory_operations_api.h"
+#include "application/reports/report_api.h"
 #include "domain/errors.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "support/temp_database.h"
@@ -63,6 +63,7 @@ public:
     MOCK_METHOD(QString, suggest_next_sku, (), (override));
     MOCK_METHOD(Material, create_material, (const MaterialFields&), (override));
     MOCK_METHOD(Material, update_material, (const Material&), (override));
+    MOCK_METHOD(std::vector<Id>, save_materials, (const std::vector<MaterialSave>&), (override));
     MOCK_METHOD(void, delete_material, (Id), (override));
     MOCK_METHOD(Movement, register_entry, (Id, double, const MovementDetails&), (override));
     MOCK_METHOD(Movement, register_exit, (Id, double, const MovementDetails&), (override));
@@ -88,6 +89,8 @@ public:
     MOCK_METHOD(Material, set_photo_data, (Id, const QByteArray&, const QString&), (override));
     MOCK_METHOD(Material, clear_photo, (Id), (override));
     MOCK_METHOD(std::optional<Photo>, photo_data, (Id), (override));
+    MOCK_METHOD(QByteArray, qr_svg, (Id), (override));
+    MOCK_METHOD(QByteArray, barcode_svg, (Id), (override));
 };
 
 class MockMaterialImportApi : public MaterialImportApi {
@@ -252,6 +255,7 @@ std::vector<OperationCase> operation_cases() {
         INVENTORY_CASE(get_dashboard_summary, NONE),
         INVENTORY_CASE(create_material, PERM_ARTICLES_MANAGE, {.sku = QStringLiteral("MAT-000001")}),
         INVENTORY_CASE(update_material, PERM_ARTICLES_MANAGE, Material{}),
+        INVENTORY_CASE(save_materials, PERM_ARTICLES_MANAGE, std::vector<MaterialSave>{}),
         INVENTORY_CASE(delete_material, PERM_ARTICLES_MANAGE, 1),
         INVENTORY_CASE(register_entry, PERM_STOCK_MANAGE, 1, 2.0, {}),
         INVENTORY_CASE(register_exit, PERM_STOCK_MANAGE, 1, 2.0, {}),
@@ -268,6 +272,8 @@ std::vector<OperationCase> operation_cases() {
         ASSETS_CASE(set_photo, PERM_ARTICLES_MANAGE, 1, QStringLiteral("foto.jpg")),
         ASSETS_CASE(set_photo_data, PERM_ARTICLES_MANAGE, 1, QByteArray("x"), PNG_MIME_TYPE),
         ASSETS_CASE(clear_photo, PERM_ARTICLES_MANAGE, 1),
+        ASSETS_CASE(qr_svg, NONE, 1),
+        ASSETS_CASE(barcode_svg, NONE, 1),
 
         IMPORTING_CASE(preview, NONE, QStringLiteral("a.csv"), {}),
         IMPORTING_CASE(execute, PERM_ARTICLES_MANAGE, MaterialImportPreview{}, {}),
@@ -345,11 +351,11 @@ TEST(Authorization, WhatEachBuiltInRoleMayChange) {
 }
 
 TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
-    // The services whose every operation has a case above (the photo service draws no codes yet).
-    const auto compared = [](std::string_view service, std::string_view operation) {
+    // The services whose every operation has a case above.
+    const auto compared = [](std::string_view service, std::string_view) {
         return service == SERVICE_CATALOG || service == SERVICE_INVENTORY || service == SERVICE_MAINTENANCE ||
                service == SERVICE_IMPORTING || service == SERVICE_REPORTS || service == SERVICE_OPERATIONS ||
-               (service == SERVICE_ASSETS && operation != "qr_svg" && operation != "barcode_svg");
+               service == SERVICE_ASSETS;
     };
     std::set<std::pair<std::string_view, std::string_view>> tested;
     for (const OperationCase& c : operation_cases()) {
@@ -397,7 +403,7 @@ TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
     for (const auto& s : samples) {
         EXPECT_EQ(required_permission(s.service, s.operation), s.permission) << s.operation;
     }
-    EXPECT_EQ(permission_table().size(), 28u + 5u + 7u + 3u + 26u + 13u + 5u);
+    EXPECT_EQ(permission_table().size(), 29u + 5u + 7u + 3u + 26u + 13u + 5u);
 }
 
 TEST(Authorization, AnOperationMissingFromTheTableFailsClosed) {

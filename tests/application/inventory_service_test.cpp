@@ -794,6 +794,110 @@ TEST_F(InventoryServiceOnDatabase, AnUpdateFromTheReadArticleKeepsEveryOtherFiel
               QStringLiteral("No se pueden registrar movimientos en un material inactivo."));
 }
 
+TEST_F(InventoryServiceOnDatabase, ABatchIsCheckedLikeSingleChangesAndWrittenWholeOrNotAtAll) {
+    const Material kept = article(QStringLiteral("KEEP-1"), shelf.id, litre.id);
+    inventory.register_entry(kept.id, 1.5);
+    Unit box = services.catalog.create_unit({.name = QStringLiteral("Caja")});
+    box.active = false;
+    box = services.catalog.update_unit(box);
+
+    const auto failure = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const InventoryError& error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const auto updated = [&](const std::function<void(Material&)>& change) {
+        Material material = inventory.get_material(kept.id);
+        change(material);
+        return material;
+    };
+    const MaterialFields fresh{.sku = QStringLiteral("NEW-1"), .name = QStringLiteral("Nuevo"), .unit_id = 1};
+    // Each bad article comes second, so the first one would be written if the batch were not whole.
+    const struct {
+        const char* what;
+        MaterialSave bad;
+        std::function<void()> single;  // the same change made alone
+    } cases[] = {
+        {"negative minimum",
+         {.fields =
+              {.sku = QStringLiteral("B"), .name = QStringLiteral("B"), .unit_id = 1, .minimum_stock = -1}},
+         [&] {
+             inventory.create_material({.sku = QStringLiteral("B"),
+                                        .name = QStringLiteral("B"),
+                                        .unit_id = 1,
+                                        .minimum_stock = -1});
+         }},
+        {"fractional minimum of a whole unit",
+         {.fields =
+              {.sku = QStringLiteral("B"), .name = QStringLiteral("B"), .unit_id = 1, .minimum_stock = 0.5}},
+         [&] {
+             inventory.create_material({.sku = QStringLiteral("B"),
+                                        .name = QStringLiteral("B"),
+                                        .unit_id = 1,
+                                        .minimum_stock = 0.5});
+         }},
+        {"inactive unit",
+         {.fields = {.sku = QStringLiteral("B"), .name = QStringLiteral("B"), .unit_id = box.id}},
+         [&] {
+             inventory.create_material(
+                 {.sku = QStringLiteral("B"), .name = QStringLiteral("B"), .unit_id = box.id});
+         }},
+        {"blank name",
+         {.fields = {.sku = QStringLiteral("B"), .name = QStringLiteral("  "), .unit_id = 1}},
+         [&] {
+             inventory.create_material(
+                 {.sku = QStringLiteral("B"), .name = QStringLiteral("  "), .unit_id = 1});
+         }},
+        {"unknown article",
+         {.id = 9999, .fields = {.sku = QStringLiteral("B"), .name = QStringLiteral("B"), .unit_id = 1}},
+         [&] {
+             Material missing = inventory.get_material(kept.id);
+             missing.id = 9999;
+             inventory.update_material(missing);
+         }},
+        {"stock that does not fit the new unit",
+         {.id = kept.id,
+          .fields = {.sku = QStringLiteral("KEEP-1"), .name = QStringLiteral("KEEP-1"), .unit_id = 1}},
+         [&] { inventory.update_material(updated([](Material& m) { m.unit_id = 1; })); }},
+        {"SKU of another article (refused by the store while writing)",
+         {.fields = {.sku = QStringLiteral("KEEP-1"), .name = QStringLiteral("B"), .unit_id = 1}},
+         [&] {
+             inventory.create_material(
+                 {.sku = QStringLiteral("KEEP-1"), .name = QStringLiteral("B"), .unit_id = 1});
+         }},
+    };
+    for (const auto& c : cases) {
+        const QString expected = failure(c.single);
+        ASSERT_FALSE(expected.isEmpty()) << c.what;
+        EXPECT_EQ(failure([&] { inventory.save_materials({{.fields = fresh}, c.bad}); }), expected) << c.what;
+        EXPECT_EQ(inventory.list_materials({.include_inactive = true}).size(), 1u) << c.what;
+    }
+
+    MaterialFields renamed{.sku = QStringLiteral("KEEP-1"),
+                           .name = QStringLiteral("Aceite"),
+                           .unit_id = litre.id,
+                           .location_id = shelf.id,
+                           .minimum_stock = 2.0004,
+                           .active = false};
+    MaterialFields placed = fresh;
+    placed.location_id = shelf.id;
+    const std::vector<Id> ids =
+        inventory.save_materials({{.fields = placed}, {.id = kept.id, .fields = renamed}});
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[1], kept.id);
+    const std::vector<Material> saved = {inventory.get_material(ids[0]), inventory.get_material(ids[1])};
+    EXPECT_EQ(saved[0].sku, QStringLiteral("NEW-1"));
+    EXPECT_EQ(saved[0].location_path, std::optional<QString>(QStringLiteral("Nave > Estante 1")));
+    EXPECT_EQ(saved[1].name, QStringLiteral("Aceite"));
+    EXPECT_FALSE(saved[1].active);
+    EXPECT_DOUBLE_EQ(saved[1].minimum_stock, 2.0);
+    EXPECT_DOUBLE_EQ(saved[1].stock, 1.5);
+    EXPECT_EQ(saved[0].name, QStringLiteral("Nuevo"));
+}
+
 TEST_F(InventoryServiceOnDatabase, MovementListingStopsAtTheLimit) {
     const Material screw = article(QStringLiteral("TOR-1"));
     services.temp.db().write([&](Connection& c) {

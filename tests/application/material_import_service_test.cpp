@@ -279,6 +279,42 @@ TEST_F(ImportTest, AFailingRowRestoresTheDatabaseAndReportsItsOwnError) {
         << message.toStdString();
 }
 
+TEST_F(ImportTest, LargeFilesAreWrittenInBatchesWithProgressAndAFailingBatchUndoesTheEarlierOnes) {
+    const auto rows = [](int count, int fractional_row, const QString& name) {
+        QString text = QStringLiteral("Código;Material;Ubicación;Stock mínimo\n");
+        for (int i = 0; i < count; ++i) {
+            text += QStringLiteral("L-%1;%4 %1;Nave > Balda %2;%3\n")
+                        .arg(i)
+                        .arg(i % 7)
+                        .arg(i == fractional_row ? QStringLiteral("0,5") : QString::number(i % 4), name);
+        }
+        return text;
+    };
+    std::vector<std::int64_t> written;
+    const ProgressCallback progress = [&](const ProgressStep& step) {
+        if (step.stage == QStringLiteral("Importando artículos…")) {
+            EXPECT_EQ(step.total, 1200);
+            written.push_back(step.done);
+        }
+        return true;
+    };
+    const MaterialImportResult result =
+        service.execute(service.preview(csv(rows(1200, -1, QStringLiteral("Lote")))), progress);
+    EXPECT_EQ(result.created, 1200);
+    EXPECT_EQ(written, (std::vector<std::int64_t>{500, 1000, 1200}));
+    EXPECT_EQ(material(QStringLiteral("L-1199")).location_path,
+              std::optional<QString>(QStringLiteral("Nave > Balda 2")));
+    EXPECT_EQ(sqlite.catalog.list_locations(true).size(), 8u) << "each level is created once";
+
+    // A minimum the unit cannot hold, in the third batch: the two batches already written are undone.
+    const MaterialImportPreview failing = service.preview(csv(rows(1300, 1250, QStringLiteral("Cambio"))));
+    ASSERT_TRUE(failing.issues.empty());
+    EXPECT_EQ(testing::error_message<ValidationError>([&] { service.execute(failing); }),
+              QStringLiteral("La unidad 'Unidad' no admite cantidades decimales."));
+    EXPECT_EQ(sqlite.inventory.list_materials({.include_inactive = true}).size(), 1200u);
+    EXPECT_EQ(material(QStringLiteral("L-3")).name, QStringLiteral("Lote 3"));
+}
+
 TEST_F(ImportTest, ExportedCsvImportsBackWithFormulaLikeTextsUnchanged) {
     sqlite.inventory.create_material({.sku = QStringLiteral("=1+1"),
                                       .name = QStringLiteral("-Junta; tórica"),

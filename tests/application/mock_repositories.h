@@ -40,6 +40,8 @@ public:
     MOCK_METHOD(Material, get_material, (Id), (override));
     MOCK_METHOD(Material, create_material, (const MaterialFields&), (override));
     MOCK_METHOD(Material, update_material, (Id, const MaterialUpdate&), (override));
+    MOCK_METHOD(std::vector<Material>, get_materials, (const std::vector<Id>&), (override));
+    MOCK_METHOD(std::vector<Id>, save_materials, (const std::vector<MaterialSave>&), (override));
     MOCK_METHOD(void, delete_material, (Id), (override));
     MOCK_METHOD(QString, suggest_next_sku, (), (override));
     MOCK_METHOD(DashboardSummary, get_dashboard_summary, (), (override));

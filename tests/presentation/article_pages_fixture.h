@@ -105,6 +105,10 @@ public:
         enter("update_material");
         return inner_->update_material(material);
     }
+    std::vector<Id> save_materials(const std::vector<MaterialSave>& batch) override {
+        enter("save_materials");
+        return inner_->save_materials(batch);
+    }
     void delete_material(Id id) override {
         enter("delete_material");
         inner_->delete_material(id);

@@ -4,8 +4,8 @@
 
 namespace almacenario {
 
-// The photo of each article. Every operation that names an article loads it first, so an unknown
-// id fails with the article store's NotFoundError.
+// The photo and the printable codes of each article. Every operation that names an article loads it first, so
+// an unknown id fails with the article store's NotFoundError.
 class MaterialAssetApi {
 public:
     virtual ~MaterialAssetApi() = default;
@@ -19,6 +19,10 @@ public:
     // Removes the photo (nothing happens without one); returns the article reloaded.
     virtual Material clear_photo(Id material_id) = 0;
     virtual std::optional<Photo> photo_data(Id material_id) = 0;
+    // SVG document (UTF-8) of the QR code of the article's payload, which the scanner recognises.
+    virtual QByteArray qr_svg(Id material_id) = 0;
+    // SVG document of the Code 128 barcode of the article's barcode, or of its SKU without one.
+    virtual QByteArray barcode_svg(Id material_id) = 0;
 };
 
 }  // namespace almacenario

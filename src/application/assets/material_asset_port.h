@@ -26,6 +26,9 @@ public:
     virtual void store_photo_data(Id material_id, const QByteArray& data, const QString& mime_type) = 0;
     virtual std::optional<Photo> photo_data(Id material_id) = 0;
     virtual void delete_photo(Id material_id) = 0;
+    // SVG documents (UTF-8) of a QR code and of a Code 128 barcode of `text`.
+    virtual QByteArray qr_svg(const QString& text) = 0;
+    virtual QByteArray barcode_svg(const QString& text) = 0;
 };
 
 }  // namespace almacenario

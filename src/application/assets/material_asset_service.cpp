@@ -1,7 +1,10 @@
 #include "application/assets/material_asset_service.h"
 
+#include "application/operations/scan_payload.h"
+
 #include "domain/repositories.h"
 
+#include <QStringList>
 #include <stdexcept>
 
 namespace almacenario {
@@ -40,6 +43,25 @@ Material MaterialAssetService::clear_photo(Id material_id) {
 std::optional<Photo> MaterialAssetService::photo_data(Id material_id) {
     materials_->get_material(material_id);
     return assets_->photo_data(material_id);
+}
+
+QByteArray MaterialAssetService::qr_svg(Id material_id) {
+    return assets_->qr_svg(material_qr_payload(materials_->get_material(material_id)));
+}
+
+QByteArray MaterialAssetService::barcode_svg(Id material_id) {
+    const Material material = materials_->get_material(material_id);
+    const bool has_barcode = material.barcode && !material.barcode->trimmed().isEmpty();
+    return assets_->barcode_svg(has_barcode ? *material.barcode : material.sku);
+}
+
+QString material_qr_payload(const Material& material) {
+    QStringList lines = {MATERIAL_PAYLOAD_MARKER, QStringLiteral("CODIGO=") + material.sku,
+                         QStringLiteral("MATERIAL=") + material.name};
+    if (material.barcode && !material.barcode->isEmpty()) {
+        lines << QStringLiteral("BARRAS=") + *material.barcode;
+    }
+    return lines.join(u'\n');
 }
 
 }  // namespace almacenario

@@ -19,10 +19,16 @@ public:
                             const QString& mime_type = PNG_MIME_TYPE) override;
     Material clear_photo(Id material_id) override;
     std::optional<Photo> photo_data(Id material_id) override;
+    QByteArray qr_svg(Id material_id) override;
+    QByteArray barcode_svg(Id material_id) override;
 
 private:
     std::shared_ptr<MaterialRepository> materials_;
     std::shared_ptr<MaterialAssetPort> assets_;
 };
+
+// The text of an article's QR code: a header line the scanner recognises, the SKU, the name and,
+// when the article has one, its barcode, one per line.
+QString material_qr_payload(const Material& material);
 
 }  // namespace almacenario

@@ -47,6 +47,11 @@ Material AuthorizedInventoryService::update_material(const Material& material) {
     return service_->update_material(material);
 }
 
+std::vector<Id> AuthorizedInventoryService::save_materials(const std::vector<MaterialSave>& batch) {
+    guard_.check("save_materials");
+    return service_->save_materials(batch);
+}
+
 void AuthorizedInventoryService::delete_material(Id material_id) {
     guard_.check("delete_material");
     service_->delete_material(material_id);

@@ -20,6 +20,7 @@ public:
     QString suggest_next_sku() override;
     Material create_material(const MaterialFields& fields) override;
     Material update_material(const Material& material) override;
+    std::vector<Id> save_materials(const std::vector<MaterialSave>& batch) override;
     void delete_material(Id material_id) override;
 
     Movement register_entry(Id material_id, double quantity, const MovementDetails& details = {}) override;

@@ -38,4 +38,14 @@ std::optional<Photo> AuthorizedMaterialAssetService::photo_data(Id material_id) 
     return service_->photo_data(material_id);
 }
 
+QByteArray AuthorizedMaterialAssetService::qr_svg(Id material_id) {
+    guard_.check("qr_svg");
+    return service_->qr_svg(material_id);
+}
+
+QByteArray AuthorizedMaterialAssetService::barcode_svg(Id material_id) {
+    guard_.check("barcode_svg");
+    return service_->barcode_svg(material_id);
+}
+
 }  // namespace almacenario

@@ -19,6 +19,8 @@ public:
                             const QString& mime_type = PNG_MIME_TYPE) override;
     Material clear_photo(Id material_id) override;
     std::optional<Photo> photo_data(Id material_id) override;
+    QByteArray qr_svg(Id material_id) override;
+    QByteArray barcode_svg(Id material_id) override;
 
 private:
     std::shared_ptr<MaterialAssetApi> service_;

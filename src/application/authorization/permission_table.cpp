@@ -29,6 +29,7 @@ std::vector<OperationPermission> _build_table() {
          {"list_materials", "get_material", "suggest_next_sku", "list_movements", "get_dashboard_summary",
           "list_material_rows", "list_material_choices"}},
         {SERVICE_INVENTORY, PERM_ARTICLES_MANAGE, {"create_material", "update_material", "delete_material"}},
+        {SERVICE_INVENTORY, PERM_ARTICLES_MANAGE, {"save_materials"}},
         {SERVICE_INVENTORY, PERM_STOCK_MANAGE, {"register_entry", "register_exit", "set_stock"}},
 
         {SERVICE_MAINTENANCE, NONE, {"verify_backup"}},

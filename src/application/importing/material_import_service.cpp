@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -20,6 +21,9 @@ const QString UNIT_DEFAULT = QStringLiteral("Unidad");
 const QString EXECUTING = QStringLiteral("Importando artículos…");
 const QString PREVIEWING = QStringLiteral("Comprobando las filas del archivo…");
 constexpr std::size_t PROGRESS_ROWS = 200;
+// Articles written per transaction: large enough that commits cost little, small enough that the
+// progress moves and memory stays flat.
+constexpr std::size_t IMPORT_BATCH_ROWS = 500;
 
 std::optional<ImportCell> cell_of(const ImportRow& row, ImportField field) {
     const auto found = row.cells.find(field);
@@ -60,6 +64,21 @@ bool boolean_of(const std::optional<ImportCell>& cell) {
         QStringLiteral("1"),   QStringLiteral("s"),    QStringLiteral("y"),         QStringLiteral("si"),
         QStringLiteral("yes"), QStringLiteral("true"), QStringLiteral("verdadero"), QStringLiteral("sí")};
     return yes.contains(fold_case(text_of(cell)));
+}
+
+MaterialFields fields_of(const Material& material) {
+    return {.sku = material.sku,
+            .name = material.name,
+            .description = material.description,
+            .category_id = material.category_id,
+            .unit_id = material.unit_id,
+            .location_id = material.location_id,
+            .brand = material.brand,
+            .manufacturer_reference = material.manufacturer_reference,
+            .barcode = material.barcode,
+            .notes = material.notes,
+            .minimum_stock = material.minimum_stock,
+            .active = material.active};
 }
 
 QString quoted(const QString& text) {
@@ -258,78 +277,80 @@ MaterialImportResult MaterialImportService::import_records(const MaterialImportP
     const QString file_name = QFileInfo(preview.source).fileName();
     MaterialImportResult result;
     result.backup = backup;
-    std::size_t done = 0;
-    for (const MaterialImportRecord& record : preview.records) {
-        if (++done % PROGRESS_ROWS == 0) {
-            report_progress(progress, {EXECUTING, static_cast<std::int64_t>(done),
-                                       static_cast<std::int64_t>(preview.records.size())});
-        }
-        std::optional<Id> category_id;
-        if (!record.category.isEmpty()) {
-            auto found = categories.find(fold_case(record.category));
-            if (found == categories.end()) {
-                const Category created = catalog_->create_category({.name = record.category});
-                found = categories.emplace(fold_case(created.name), created).first;
-            } else if (!found->second.active) {
-                Category reactivated = found->second;
-                reactivated.active = true;
-                found->second = catalog_->update_category(reactivated);
+    const std::size_t total = preview.records.size();
+    for (std::size_t first = 0; first < total; first += IMPORT_BATCH_ROWS) {
+        const std::size_t last = std::min(total, first + IMPORT_BATCH_ROWS);
+        std::vector<MaterialSave> batch;
+        batch.reserve(last - first);
+        for (std::size_t index = first; index < last; ++index) {
+            const MaterialImportRecord& record = preview.records[index];
+            std::optional<Id> category_id;
+            if (!record.category.isEmpty()) {
+                auto found = categories.find(fold_case(record.category));
+                if (found == categories.end()) {
+                    const Category created = catalog_->create_category({.name = record.category});
+                    found = categories.emplace(fold_case(created.name), created).first;
+                } else if (!found->second.active) {
+                    Category reactivated = found->second;
+                    reactivated.active = true;
+                    found->second = catalog_->update_category(reactivated);
+                }
+                category_id = found->second.id;
             }
-            category_id = found->second.id;
-        }
 
-        const auto existing = materials.find(fold_case(record.sku));
-        const bool creating = existing == materials.end();
-        Id unit_id = creating ? 0 : existing->second.unit_id;
-        if (creating || has(ImportField::Unit)) {
-            auto unit = units.find(fold_case(record.unit));
-            if (unit == units.end()) {
-                const Unit created = catalog_->create_unit({.name = record.unit,
-                                                            .symbol = record.unit_symbol,
-                                                            .allow_decimals = record.unit_allows_decimals});
-                unit = units.emplace(fold_case(created.name), created).first;
-            } else if (!unit->second.active) {
-                Unit reactivated = unit->second;
-                reactivated.active = true;
-                unit->second = catalog_->update_unit(reactivated);
+            const auto existing = materials.find(fold_case(record.sku));
+            const bool creating = existing == materials.end();
+            Id unit_id = creating ? 0 : existing->second.unit_id;
+            if (creating || has(ImportField::Unit)) {
+                auto unit = units.find(fold_case(record.unit));
+                if (unit == units.end()) {
+                    const Unit created =
+                        catalog_->create_unit({.name = record.unit,
+                                               .symbol = record.unit_symbol,
+                                               .allow_decimals = record.unit_allows_decimals});
+                    unit = units.emplace(fold_case(created.name), created).first;
+                } else if (!unit->second.active) {
+                    Unit reactivated = unit->second;
+                    reactivated.active = true;
+                    unit->second = catalog_->update_unit(reactivated);
+                }
+                unit_id = unit->second.id;
             }
-            unit_id = unit->second.id;
-        }
 
-        std::optional<Id> location_id;
-        for (const QString& part : location_parts(record.location)) {
-            const std::pair<std::optional<Id>, QString> key{location_id, fold_case(part)};
-            auto found = locations.find(key);
-            if (found == locations.end()) {
-                const Location created = catalog_->create_location({.parent_id = location_id, .name = part});
-                found = locations.emplace(key, created).first;
-            } else if (!found->second.active) {
-                Location reactivated = found->second;
-                reactivated.active = true;
-                found->second = catalog_->update_location(reactivated);
+            std::optional<Id> location_id;
+            for (const QString& part : location_parts(record.location)) {
+                const std::pair<std::optional<Id>, QString> key{location_id, fold_case(part)};
+                auto found = locations.find(key);
+                if (found == locations.end()) {
+                    const Location created =
+                        catalog_->create_location({.parent_id = location_id, .name = part});
+                    found = locations.emplace(key, created).first;
+                } else if (!found->second.active) {
+                    Location reactivated = found->second;
+                    reactivated.active = true;
+                    found->second = catalog_->update_location(reactivated);
+                }
+                location_id = found->second.id;
             }
-            location_id = found->second.id;
-        }
 
-        const std::optional<QString> barcode =
-            record.barcode.isEmpty() ? std::nullopt : std::optional<QString>(record.barcode);
-        Material material;
-        if (creating) {
-            material = inventory_->create_material({.sku = record.sku,
-                                                    .name = record.name,
-                                                    .description = record.description,
-                                                    .category_id = category_id,
-                                                    .unit_id = unit_id,
-                                                    .location_id = location_id,
-                                                    .brand = record.brand,
-                                                    .manufacturer_reference = record.manufacturer_reference,
-                                                    .barcode = barcode,
-                                                    .notes = record.notes,
-                                                    .minimum_stock = record.minimum_stock});
-            ++result.created;
-        } else {
+            const std::optional<QString> barcode =
+                record.barcode.isEmpty() ? std::nullopt : std::optional<QString>(record.barcode);
+            if (creating) {
+                batch.push_back({.fields = {.sku = record.sku,
+                                            .name = record.name,
+                                            .description = record.description,
+                                            .category_id = category_id,
+                                            .unit_id = unit_id,
+                                            .location_id = location_id,
+                                            .brand = record.brand,
+                                            .manufacturer_reference = record.manufacturer_reference,
+                                            .barcode = barcode,
+                                            .notes = record.notes,
+                                            .minimum_stock = record.minimum_stock}});
+                continue;
+            }
             // Only the fields the file has a column for change; SKU and name are always there.
-            Material changed = existing->second;
+            MaterialFields changed = fields_of(existing->second);
             changed.sku = record.sku;
             changed.name = record.name;
             if (has(ImportField::Description)) {
@@ -358,20 +379,26 @@ MaterialImportResult MaterialImportService::import_records(const MaterialImportP
                 changed.minimum_stock = record.minimum_stock;
             }
             changed.active = true;
-            material = inventory_->update_material(changed);
-            ++result.updated;
+            batch.push_back({.id = existing->second.id, .fields = changed});
         }
-        materials[fold_case(material.sku)] = material;
 
-        if (record.current_stock) {
-            const std::optional<Movement> movement =
-                inventory_->set_stock(material.id, *record.current_stock,
-                                      {.reference = QStringLiteral("IMPORTACION"),
-                                       .notes = QStringLiteral("Importación desde ") + file_name});
-            if (movement) {
-                ++result.adjusted;
+        // SKUs are unique within the file, so no later record of it looks these articles up again.
+        const std::vector<Id> saved = inventory_->save_materials(batch);
+        for (std::size_t offset = 0; offset < saved.size(); ++offset) {
+            const MaterialImportRecord& record = preview.records[first + offset];
+            ++(batch[offset].id ? result.updated : result.created);
+            if (record.current_stock) {
+                const std::optional<Movement> movement =
+                    inventory_->set_stock(saved[offset], *record.current_stock,
+                                          {.reference = QStringLiteral("IMPORTACION"),
+                                           .notes = QStringLiteral("Importación desde ") + file_name});
+                if (movement) {
+                    ++result.adjusted;
+                }
             }
         }
+        report_progress(progress,
+                        {EXECUTING, static_cast<std::int64_t>(last), static_cast<std::int64_t>(total)});
     }
     return result;
 }

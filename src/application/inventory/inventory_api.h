@@ -42,6 +42,10 @@ public:
     // Writes sku, name, description, category_id, unit_id, location_id, brand,
     // manufacturer_reference, barcode, notes, minimum_stock and active of `material.id`.
     virtual Material update_material(const Material& material) = 0;
+    // Creates (no id) or updates every article of `batch` with the checks of create_material and
+    // update_material, all of them before anything is written, then writes the batch in one
+    // transaction. Returns the articles' ids, in the order of the batch.
+    virtual std::vector<Id> save_materials(const std::vector<MaterialSave>& batch) = 0;
     virtual void delete_material(Id material_id) = 0;
 
     virtual Movement register_entry(Id material_id, double quantity, const MovementDetails& details = {}) = 0;

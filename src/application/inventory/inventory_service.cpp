@@ -1,5 +1,7 @@
 #include "application/inventory/inventory_service.h"
 
+#include <map>
+
 #include "application/text_rules.h"
 #include "domain/errors.h"
 #include "domain/stock_status.h"
@@ -125,21 +127,53 @@ QString InventoryService::suggest_next_sku() {
     return materials_->suggest_next_sku();
 }
 
+// The units, categories and locations a batch refers to, each read once however many articles
+// name it.
+struct InventoryService::ReferenceCache {
+    std::map<Id, Unit> units;
+    std::map<Id, Category> categories;
+    std::map<Id, Location> locations;
+};
+
+namespace {
+
+template <typename Record, typename Read>
+const Record& cached(std::map<Id, Record>* cache, Id id, Record& scratch, Read&& read) {
+    if (cache == nullptr) {
+        scratch = read(id);
+        return scratch;
+    }
+    auto found = cache->find(id);
+    if (found == cache->end()) {
+        found = cache->emplace(id, read(id)).first;
+    }
+    return found->second;
+}
+
+}  // namespace
+
 Unit InventoryService::validate_references(std::optional<Id> category_id, Id unit_id,
-                                           std::optional<Id> location_id, bool active_material) {
-    Unit unit = catalog_->get_unit(unit_id);
+                                           std::optional<Id> location_id, bool active_material,
+                                           ReferenceCache* cache) {
+    Unit unit_scratch;
+    const Unit& unit = cached(cache ? &cache->units : nullptr, unit_id, unit_scratch,
+                              [&](Id id) { return catalog_->get_unit(id); });
     if (active_material && !unit.active) {
         throw ConflictError(QStringLiteral("No se puede asignar una unidad inactiva a un material activo."));
     }
     if (category_id) {
-        const Category category = catalog_->get_category(*category_id);
+        Category scratch;
+        const Category& category = cached(cache ? &cache->categories : nullptr, *category_id, scratch,
+                                          [&](Id id) { return catalog_->get_category(id); });
         if (active_material && !category.active) {
             throw ConflictError(
                 QStringLiteral("No se puede asignar una categoría inactiva a un material activo."));
         }
     }
     if (location_id) {
-        const Location location = locations_->get_location(*location_id);
+        Location scratch;
+        const Location& location = cached(cache ? &cache->locations : nullptr, *location_id, scratch,
+                                          [&](Id id) { return locations_->get_location(id); });
         if (active_material && !location.active) {
             throw ConflictError(
                 QStringLiteral("No se puede asignar una ubicación inactiva a un material activo."));
@@ -171,6 +205,37 @@ Material InventoryService::update_material(const Material& material) {
     update.fields = clean_material(fields_of(material), minimum);
     update.active = material.active;
     return materials_->update_material(material.id, update);
+}
+
+std::vector<Id> InventoryService::save_materials(const std::vector<MaterialSave>& batch) {
+    std::vector<Id> updated_ids;
+    for (const MaterialSave& item : batch) {
+        if (item.id) {
+            updated_ids.push_back(*item.id);
+        }
+    }
+    const std::vector<Material> current = materials_->get_materials(updated_ids);
+    std::size_t next_current = 0;
+
+    ReferenceCache cache;
+    std::vector<MaterialSave> checked;
+    checked.reserve(batch.size());
+    for (const MaterialSave& item : batch) {
+        const MaterialFields& fields = item.fields;
+        validate_quantity_bound(validate_non_negative_number(fields.minimum_stock, MINIMUM_STOCK_FIELD),
+                                MINIMUM_STOCK_FIELD);
+        const Unit unit = validate_references(fields.category_id, fields.unit_id, fields.location_id,
+                                              fields.active, &cache);
+        const double minimum = to_thousandths(quantity_for_unit(fields.minimum_stock, unit));
+        if (item.id) {
+            const Material& before = current.at(next_current++);
+            if (fields.unit_id != before.unit_id) {
+                ensure_quantity_matches_unit(before.stock, unit);
+            }
+        }
+        checked.push_back({.id = item.id, .fields = clean_material(fields, minimum)});
+    }
+    return materials_->save_materials(checked);
 }
 
 void InventoryService::delete_material(Id material_id) {

@@ -21,6 +21,7 @@ public:
     QString suggest_next_sku() override;
     Material create_material(const MaterialFields& fields) override;
     Material update_material(const Material& material) override;
+    std::vector<Id> save_materials(const std::vector<MaterialSave>& batch) override;
     void delete_material(Id material_id) override;
 
     Movement register_entry(Id material_id, double quantity, const MovementDetails& details = {}) override;
@@ -32,8 +33,9 @@ public:
     DashboardSummary get_dashboard_summary() override;
 
 private:
+    struct ReferenceCache;
     Unit validate_references(std::optional<Id> category_id, Id unit_id, std::optional<Id> location_id,
-                             bool active_material);
+                             bool active_material, ReferenceCache* cache = nullptr);
     double validate_stock_quantity(const Material& material, double quantity, const QString& field_name);
     // The caller's location, else the article's usual one; checked to be active when there is one.
     std::optional<Id> resolve_location(const Material& material, const MovementDetails& details,

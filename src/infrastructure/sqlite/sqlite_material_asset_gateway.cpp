@@ -2,6 +2,7 @@
 
 #include "domain/errors.h"
 #include "infrastructure/database/database.h"
+#include "infrastructure/files/code_svg.h"
 #include "infrastructure/files/photo_normalizer.h"
 
 #include <QFile>
@@ -87,6 +88,14 @@ void SQLiteMaterialAssetGateway::delete_photo(Id material_id) {
     database_->write([&](Connection& c) {
         c.execute(QStringLiteral("DELETE FROM material_photos WHERE material_id = ?"), material_id);
     });
+}
+
+QByteArray SQLiteMaterialAssetGateway::qr_svg(const QString& text) {
+    return qr_code_svg(text);
+}
+
+QByteArray SQLiteMaterialAssetGateway::barcode_svg(const QString& text) {
+    return code128_svg(text);
 }
 
 }  // namespace almacenario

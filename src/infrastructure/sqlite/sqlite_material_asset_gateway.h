@@ -18,6 +18,8 @@ public:
     void store_photo_data(Id material_id, const QByteArray& data, const QString& mime_type) override;
     std::optional<Photo> photo_data(Id material_id) override;
     void delete_photo(Id material_id) override;
+    QByteArray qr_svg(const QString& text) override;
+    QByteArray barcode_svg(const QString& text) override;
 
 private:
     std::shared_ptr<Database> database_;

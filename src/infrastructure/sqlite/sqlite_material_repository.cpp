@@ -329,6 +329,50 @@ std::vector<Id> query_ids(Connection& connection, const QString& sql, Id argumen
     return ids;
 }
 
+// Inserts and updates of articles on a connection that is already inside a write, each statement
+// prepared once for however many articles follow.
+class MaterialWriter {
+public:
+    explicit MaterialWriter(Connection& connection) : connection_(connection) {}
+
+    Id insert(const MaterialFields& fields) {
+        if (!insert_) {
+            insert_.emplace(connection_.prepare(QStringLiteral(
+                "INSERT INTO materials (sku, name, description, category_id, unit_id, location_id, brand,"
+                " manufacturer_reference, barcode, notes, minimum_stock, active)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
+        }
+        insert_->reset();
+        bind_fields(*insert_, fields);
+        insert_->bind(12, fields.active);
+        insert_->run();
+        return connection_.last_insert_id();
+    }
+
+    // NotFoundError when there is no such article.
+    void update(Id material_id, const MaterialUpdate& update) {
+        if (!update_) {
+            update_.emplace(connection_.prepare(QStringLiteral(
+                "UPDATE materials SET sku = ?1, name = ?2, description = ?3, category_id = ?4, unit_id = ?5,"
+                " location_id = ?6, brand = ?7, manufacturer_reference = ?8, barcode = ?9, notes = ?10,"
+                " minimum_stock = ?11, active = ?12, updated_at = CURRENT_TIMESTAMP WHERE id = ?13")));
+        }
+        update_->reset();
+        bind_fields(*update_, update.fields);
+        update_->bind(12, update.active);
+        update_->bind(13, material_id);
+        update_->run();
+        if (connection_.changes() == 0) {
+            throw NotFoundError(MATERIAL_NOT_FOUND);
+        }
+    }
+
+private:
+    Connection& connection_;
+    std::optional<Statement> insert_;
+    std::optional<Statement> update_;
+};
+
 constexpr int SKU_DIGITS = 6;
 const QString SKU_PREFIX = QStringLiteral("MAT-");
 
@@ -468,14 +512,7 @@ Material SQLiteMaterialRepository::get_material(Id material_id) {
 Material SQLiteMaterialRepository::create_material(const MaterialFields& fields) {
     return translating_integrity([&] {
         return database_->write([&](Connection& connection) {
-            Statement insert = connection.prepare(QStringLiteral(
-                "INSERT INTO materials (sku, name, description, category_id, unit_id, location_id, brand,"
-                " manufacturer_reference, barcode, notes, minimum_stock, active)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-            bind_fields(insert, fields);
-            insert.bind(12, fields.active);
-            insert.run();
-            return fetch_material(connection, connection.last_insert_id());
+            return fetch_material(connection, MaterialWriter(connection).insert(fields));
         });
     });
 }
@@ -483,18 +520,38 @@ Material SQLiteMaterialRepository::create_material(const MaterialFields& fields)
 Material SQLiteMaterialRepository::update_material(Id material_id, const MaterialUpdate& update) {
     return translating_integrity([&] {
         return database_->write([&](Connection& connection) {
-            Statement statement = connection.prepare(QStringLiteral(
-                "UPDATE materials SET sku = ?1, name = ?2, description = ?3, category_id = ?4, unit_id = ?5,"
-                " location_id = ?6, brand = ?7, manufacturer_reference = ?8, barcode = ?9, notes = ?10,"
-                " minimum_stock = ?11, active = ?12, updated_at = CURRENT_TIMESTAMP WHERE id = ?13"));
-            bind_fields(statement, update.fields);
-            statement.bind(12, update.active);
-            statement.bind(13, material_id);
-            statement.run();
-            if (connection.changes() == 0) {
-                throw NotFoundError(MATERIAL_NOT_FOUND);
-            }
+            MaterialWriter(connection).update(material_id, update);
             return fetch_material(connection, material_id);
+        });
+    });
+}
+
+std::vector<Material> SQLiteMaterialRepository::get_materials(const std::vector<Id>& ids) {
+    return database_->read([&](Connection& connection) {
+        std::vector<Material> materials;
+        materials.reserve(ids.size());
+        for (const Id id : ids) {
+            materials.push_back(fetch_material(connection, id));
+        }
+        return materials;
+    });
+}
+
+std::vector<Id> SQLiteMaterialRepository::save_materials(const std::vector<MaterialSave>& batch) {
+    return translating_integrity([&] {
+        return database_->write([&](Connection& connection) {
+            MaterialWriter writer(connection);
+            std::vector<Id> saved;
+            saved.reserve(batch.size());
+            for (const MaterialSave& item : batch) {
+                if (item.id) {
+                    writer.update(*item.id, {.fields = item.fields, .active = item.fields.active});
+                    saved.push_back(*item.id);
+                } else {
+                    saved.push_back(writer.insert(item.fields));
+                }
+            }
+            return saved;
         });
     });
 }

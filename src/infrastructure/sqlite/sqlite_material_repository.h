@@ -19,6 +19,8 @@ public:
     Material get_material(Id material_id) override;
     Material create_material(const MaterialFields& fields) override;
     Material update_material(Id material_id, const MaterialUpdate& update) override;
+    std::vector<Material> get_materials(const std::vector<Id>& ids) override;
+    std::vector<Id> save_materials(const std::vector<MaterialSave>& batch) override;
     void delete_material(Id material_id) override;
     QString suggest_next_sku() override;
     DashboardSummary get_dashboard_summary() override;
