@@ -1,6 +1,7 @@
 #include "commercial_view_fixture.h"
 #include "presentation/commercial/material_productivity_widget.h"
 #include "presentation/commercial/material_suppliers_dialog.h"
+#include "presentation/commercial/productivity_panel.h"
 #include "presentation/commercial/stock_locations_dialog.h"
 #include "presentation/commercial/tariff_prices_dialog.h"
 #include "presentation/components/money_pair_widget.h"
@@ -179,6 +180,27 @@ TEST_F(CommercialArticleDialogs, TheProductivityPanelEditsTagsOfTheCurrentArticl
     MaterialProductivityWidget without(AuthorizedServices{});
     without.load_material(material());
     EXPECT_FALSE(without.tariffs_button()->isEnabled());
+}
+
+// In the article manager a copy keeps the source's tags and stores them for the new article.
+TEST_F(CommercialArticleDialogs, TheManagersPanelCopiesTagsAndReportsPendingEdits) {
+    commercial.set_tags(article_id, QStringLiteral("inox"));
+    MaterialManagerDialog manager(services(), article_id);
+    install_productivity_panel(manager, services());
+    auto* panel = manager.findChild<ProductivityPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->widget()->tags_field()->text(), QStringLiteral("inox"));
+    EXPECT_FALSE(panel->has_unsaved_changes());
+    panel->widget()->tags_field()->setText(QStringLiteral("inox, rosca"));
+    EXPECT_TRUE(panel->has_unsaved_changes());
+
+    panel->prepare_copy(material());
+    EXPECT_EQ(panel->widget()->tags_field()->text(), QStringLiteral("inox"));
+    EXPECT_FALSE(panel->widget()->current().has_value());
+    const Id copy = article(QStringLiteral("A-2"));
+    panel->persist_after_save(inventory.get_material(copy));
+    EXPECT_EQ(commercial.list_tags(copy), QStringList{QStringLiteral("inox")});
+    EXPECT_FALSE(panel->has_unsaved_changes());
 }
 
 }  // namespace
