@@ -56,7 +56,9 @@ QVariant CommercialTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole: {
             const QString cell = row.cells.value(index.column());
-            return translated_.contains(index.column()) ? translate_ui_text(cell) : cell;
+            const bool translated =
+                translated_.contains(index.column()) || row.translated.contains(index.column());
+            return translated ? translate_ui_text(cell) : cell;
         }
         case Qt::UserRole:
             if (index.column() == 0 && row.id) {

@@ -20,6 +20,8 @@ public:
     struct Row {
         std::optional<Id> id;
         QStringList cells;
+        // Cells of this row that hold a text of the program itself (the "Sin ubicación" remainder).
+        QSet<int> translated{};
     };
 
     CommercialTableModel(QStringList headers, QSet<int> translated_columns, QSet<int> amount_columns,

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,8 +53,6 @@ MaterialSuppliersDialog::MaterialSuppliersDialog(const AuthorizedServices& servi
          QStringLiteral("Último neto"), QStringLiteral("Último con IVA")},
         {2}, {3, 4}, this);
     links_table_ = make_table(links_model_, this);
-    links_table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    links_table_->setColumnWidth(0, 320);
     layout->addWidget(links_table_, 1);
 
     auto* editing = new QHBoxLayout;

@@ -12,7 +12,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -62,8 +61,6 @@ StockLocationsDialog::StockLocationsDialog(const AuthorizedServices& services,
     table_ = new QTableView(this);
     table_->setModel(model_);
     apply_table_defaults(*table_);
-    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    table_->setColumnWidth(0, 520);
     layout->addWidget(table_, 1);
 
     auto* group = new QGroupBox(QStringLiteral("Trasladar stock"), this);
@@ -113,7 +110,9 @@ void StockLocationsDialog::reload() {
         std::vector<CommercialTableModel::Row> rows;
         std::vector<std::pair<QString, Id>> sources;
         for (const LocationBalance& balance : balances) {
-            rows.push_back({balance.location_id, {balance.location_path, format_quantity(balance.quantity)}});
+            rows.push_back({balance.location_id,
+                            {balance.location_path, format_quantity(balance.quantity)},
+                            balance.location_id ? QSet<int>{} : QSet<int>{0}});
             if (balance.location_id) {
                 sources.emplace_back(
                     QStringLiteral("%1 (%2)").arg(balance.location_path, format_quantity(balance.quantity)),

@@ -17,7 +17,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -123,8 +122,6 @@ void TradeEntryDialog::build() {
     table_ = new QTableView(this);
     table_->setModel(model_);
     apply_table_defaults(*table_);
-    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    table_->setColumnWidth(0, 380);
     layout->addWidget(table_, 1);
 
     auto* bottom = new QHBoxLayout;

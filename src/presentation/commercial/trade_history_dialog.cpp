@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -95,8 +94,6 @@ void TradeHistoryDialog::build() {
     table_ = new QTableView(this);
     table_->setModel(model_);
     apply_table_defaults(*table_);
-    table_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Interactive);
-    table_->setColumnWidth(3, 300);
     layout->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -114,6 +111,9 @@ void TradeHistoryDialog::build() {
     buttons->addWidget(close_button_);
     layout->addLayout(buttons);
 
+    // The supplier and customer type managers are not part of this window yet.
+    suppliers_button_->setVisible(false);
+    customer_types_button_->setVisible(false);
     gate_commercial_action(new_button_, session_, "record_trade_document");
     gate_commercial_action(reverse_button_, session_, "reverse_trade_document");
 
