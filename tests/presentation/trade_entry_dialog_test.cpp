@@ -93,6 +93,8 @@ TEST_F(TradeEntryTest, ALossZeroesAndLocksThePriceUntilTheTypeChangesBack) {
 TEST_F(TradeEntryTest, TheNetPreviewIsTheRecordedNet) {
     inventory.register_entry(article_id, 10);
     auto dialog = open(article_id);
+    EXPECT_EQ(dialog->total_label()->text(),
+              QStringLiteral("Total neto: 0.00 €"));  // one separator throughout
     choose_type(*dialog, "venta");
     dialog->price_field()->set_values(Money::from_int(5, -2), Money{}, default_vat());
     dialog->quantity_field()->setValue(3);
@@ -178,6 +180,8 @@ TEST_F(TradeEntryTest, ChoosingAnArticleSetsItsUnitDecimalsAndUsualLocation) {
     EXPECT_EQ(dialog->location_field()->currentText(), QStringLiteral("Estante"));
     dialog->article_field()->set_current(article_id);
     EXPECT_EQ(dialog->quantity_field()->decimals(), 0);
+    dialog->quantity_field()->setValue(0.2);
+    EXPECT_EQ(dialog->quantity_field()->value(), 1.0);  // never a zero quantity shown as a whole unit
 }
 
 // The article choice filters by code and by name, whatever the case, without widget items.

@@ -71,7 +71,7 @@ StockLocationsDialog::StockLocationsDialog(const AuthorizedServices& services,
     quantity_->setLocale(QLocale::c());
     quantity_->setGroupSeparatorShown(false);
     quantity_->setDecimals(material_.unit_allow_decimals ? 3 : 0);
-    quantity_->setRange(0.001, 999999999.0);
+    quantity_->setRange(material_.unit_allow_decimals ? 0.001 : 1.0, 999999999.0);
     quantity_->setValue(1.0);
     reference_ = new QLineEdit(group);
     notes_ = new QLineEdit(group);

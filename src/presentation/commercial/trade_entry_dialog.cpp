@@ -217,7 +217,9 @@ void TradeEntryDialog::on_article_changed() {
     if (article == nullptr) {
         return;
     }
+    // Whole units start at 1: a minimum of 0.001 shown without decimals would read 0.
     quantity_->setDecimals(article->allow_decimals ? 3 : 0);
+    quantity_->setMinimum(article->allow_decimals ? 0.001 : 1.0);
     if (article->location_id) {
         const int index = location_->findData(QVariant::fromValue<qlonglong>(*article->location_id));
         if (index >= 0) {
