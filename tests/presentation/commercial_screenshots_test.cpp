@@ -68,10 +68,14 @@ TEST(CommercialScreenshots, EveryWindowInSpanishAndGerman) {
             TradeEntryDialog entry(services, std::nullopt, material_id);
             entry.add_line();
             save(entry, QStringLiteral("trade_entry_") + language);
+            entry.resize(entry.minimumSizeHint());
+            save(entry, QStringLiteral("trade_entry_minimum_") + language);
         }
         {
             TradeHistoryDialog history(services, std::nullopt);
             save(history, QStringLiteral("trade_history_") + language);
+            history.resize(history.minimumSize());
+            save(history, QStringLiteral("trade_history_minimum_") + language);
             history.table()->selectRow(0);
             const TradeDocument document = history.documents().front();
             TradeDetailDialog detail(document, data.commercial.get_trade_lines(document.id));
@@ -80,6 +84,8 @@ TEST(CommercialScreenshots, EveryWindowInSpanishAndGerman) {
         {
             MaterialSuppliersDialog suppliers(services, std::nullopt, material);
             save(suppliers, QStringLiteral("material_suppliers_") + language);
+            suppliers.resize(suppliers.minimumSize());
+            save(suppliers, QStringLiteral("material_suppliers_minimum_") + language);
         }
         {
             TariffPricesDialog tariffs(services, std::nullopt, material);

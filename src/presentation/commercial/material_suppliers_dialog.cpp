@@ -101,6 +101,7 @@ MaterialSuppliersDialog::MaterialSuppliersDialog(const AuthorizedServices& servi
     connect(record_price_button_, &QPushButton::clicked, this, [this] { record_price(); });
     connect(remove_link_button_, &QPushButton::clicked, this, [this] { remove_link(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumSize(1000, 640);  // room for every column heading in the longer languages
     resize(1150, 720);
     reload();
 }

@@ -93,6 +93,7 @@ StockLocationsDialog::StockLocationsDialog(const AuthorizedServices& services,
     gate_commercial_action(transfer_button_, session_, "transfer_stock");
     connect(transfer_button_, &QPushButton::clicked, this, [this] { transfer(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumSize(760, 540);
     resize(900, 620);
     reload();
 }

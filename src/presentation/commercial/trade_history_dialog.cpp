@@ -51,6 +51,7 @@ TradeHistoryDialog::TradeHistoryDialog(const AuthorizedServices& services, std::
     setWindowTitle(QStringLiteral("Histórico de compras, ventas y resultados"));
     setModal(true);
     build();
+    setMinimumSize(1120, 600);  // room for every column heading in the longer languages
     resize(1320, 780);
     refresh_summary();
     refresh_list();
@@ -261,6 +262,7 @@ TradeDetailDialog::TradeDetailDialog(const TradeDocument& document, const std::v
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(close);
     layout->addLayout(bottom);
+    setMinimumSize(900, 420);
     resize(1050, 560);
 }
 
