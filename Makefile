@@ -21,10 +21,13 @@ test: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# Every benchmark program (not the folders CMake generates beside them), stopping at the first failure.
 bench: deps
-	cmake --preset release
+	cmake --preset release -DALMACENARIO_BUILD_BENCH=ON
 	cmake --build --preset release -j $(JOBS)
-	@for b in build/release/bench/almacenario_bench_*; do echo "== $$b"; $$b; done
+	@for b in build/release/bench/almacenario_bench_*; do \
+		if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; \
+	done
 
 .PHONY: package
 package: deps

@@ -18,6 +18,8 @@ BenchDatabase::BenchDatabase() {
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 
@@ -26,31 +28,65 @@ namespace {
 
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RecordingReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred) {
+                failed = true;
+            } else {
+                times[run.benchmark_name()] = {run.GetAdjustedRealTime(),
+                                               benchmark::GetTimeUnitString(run.time_unit)};
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+
+    struct Time {
+        double value = 0;
+        const char* unit = "";
+    };
+    std::map<std::string, Time> times;
+    bool failed = false;
 };
+
+// Colours only on a terminal; a pipe or a log file gets plain text.
+benchmark::ConsoleReporter::OutputOptions output_options() {
+    return isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                  : benchmark::ConsoleReporter::OO_Tabular;
+}
+
+// Both times of a ratio in one unit, the numerator's.
+double in_unit(const RecordingReporter::Time& time, const char* unit) {
+    const auto seconds = [](const char* name) {
+        const std::string u(name);
+        return u == "ns" ? 1e-9 : u == "us" ? 1e-6 : u == "ms" ? 1e-3 : 1.0;
+    };
+    return time.value * seconds(time.unit) / seconds(unit);
+}
 
 }  // namespace
 
 int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios) {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    RecordingReporter reporter(output_options());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const Ratio& ratio : ratios) {
         const auto numerator = reporter.times.find(ratio.numerator);
         const auto denominator = reporter.times.find(ratio.denominator);
-        if (numerator != reporter.times.end() && denominator != reporter.times.end() &&
-            denominator->second > 0) {
-            std::printf("%s: %.2fx\n", ratio.label.c_str(), numerator->second / denominator->second);
+        if (numerator == reporter.times.end() || denominator == reporter.times.end()) {
+            continue;
+        }
+        const char* unit = numerator->second.unit;
+        const double baseline = in_unit(denominator->second, unit);
+        if (baseline > 0) {
+            std::printf("%s: %.2fx (%.1f %s against %.1f %s)\n", ratio.label.c_str(),
+                        numerator->second.value / baseline, numerator->second.value, unit, baseline, unit);
         }
     }
+    std::fflush(stdout);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed ? 1 : 0;
 }
 
 }  // namespace almacenario::bench
@@ -186,18 +222,18 @@ void build_large_catalogue(Database& database, const LargeCatalogueOptions& opti
     std::fprintf(stderr, "catalogue of %d articles built in %.1f s\n", options.articles, seconds);
 }
 
-void run_raw_movement_insert(benchmark::State& state) {
-    BenchDatabase fixture;
+void run_raw_movement_insert(benchmark::State& state, const Database& database, Id material_id,
+                             Id location_id) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(fixture.database->path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(database.path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
                  nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, MOVEMENT_INSERT_SQL, -1, &stmt, nullptr);
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_int64(stmt, 1, fixture.material_id);
-        sqlite3_bind_int64(stmt, 2, fixture.location_id);
+        sqlite3_bind_int64(stmt, 1, material_id);
+        sqlite3_bind_int64(stmt, 2, location_id);
         if (sqlite3_step(stmt) != SQLITE_DONE) {
             state.SkipWithError(sqlite3_errmsg(db));
         }
@@ -207,6 +243,17 @@ void run_raw_movement_insert(benchmark::State& state) {
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
+}
+
+Id article_with_category_and_location(Database& database) {
+    return database.read([](Connection& c) {
+        return c
+            .query_int64(QStringLiteral(
+                "SELECT m.id FROM materials AS m JOIN locations AS l ON l.id = m.location_id"
+                " JOIN locations AS shelf ON shelf.id = l.parent_id AND shelf.parent_id IS NOT NULL"
+                " WHERE m.active = 1 AND m.category_id IS NOT NULL ORDER BY m.id LIMIT 1"))
+            .value_or(0);
+    });
 }
 
 }  // namespace almacenario::bench

@@ -26,14 +26,16 @@ struct BenchDatabase {
 namespace almacenario::bench {
 
 // A ratio printed after the run: real time of `numerator` over real time of `denominator`
-// (benchmark names as Google Benchmark reports them).
+// (benchmark names as Google Benchmark reports them), with both times.
 struct Ratio {
     std::string label;
     std::string numerator;
     std::string denominator;
 };
 
-// Runs the registered benchmarks with the console reporter, then prints each ratio.
+// Runs the registered benchmarks with the console reporter (plain text when standard output is not a
+// terminal), then prints each ratio with the two times it compares. Returns 1 when a benchmark
+// failed, else 0.
 int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios);
 
 }  // namespace almacenario::bench
@@ -81,13 +83,17 @@ void fill_large_catalogue(Database& database, const LargeCatalogueOptions& optio
 // between sessions; the time it took goes to stderr.
 void build_large_catalogue(Database& database, const LargeCatalogueOptions& options);
 
-// A movement entry of one unit for BenchDatabase's article at its location (parameters 1 and 2).
+// A movement entry of one unit for an article at a location (parameters 1 and 2).
 inline constexpr const char* MOVEMENT_INSERT_SQL =
     "INSERT INTO movements (material_id, movement_type, delta, reference, notes, location_id) "
     "VALUES (?, 'entrada', 1.0, 'bench', '', ?)";
 
 // The bare movement insert (its stock triggers included) in its own transaction on one persistent raw
-// SQLite connection to a BenchDatabase: the baseline the program's write paths are measured against.
-void run_raw_movement_insert(benchmark::State& state);
+// SQLite connection: the baseline the program's write paths are measured against.
+void run_raw_movement_insert(benchmark::State& state, const Database& database, Id material_id,
+                             Id location_id);
+
+// An active article of a filled catalogue with a category and a usual location three levels deep.
+Id article_with_category_and_location(Database& database);
 
 }  // namespace almacenario::bench

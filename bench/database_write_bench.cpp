@@ -19,7 +19,8 @@ void BM_MovementInsert_DatabaseWrite(benchmark::State& state) {
 BENCHMARK(BM_MovementInsert_DatabaseWrite)->Unit(benchmark::kMicrosecond);
 
 void BM_MovementInsert_RawPersistentConnection(benchmark::State& state) {
-    run_raw_movement_insert(state);
+    BenchDatabase fixture;
+    run_raw_movement_insert(state, *fixture.database, fixture.material_id, fixture.location_id);
 }
 BENCHMARK(BM_MovementInsert_RawPersistentConnection)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,9 @@
-// list_materials over 100,000 articles (category tree of ~100, location tree of 200, tags, supplier
+// list_materials over 100,000 articles (category tree of 105, location tree of 200, tags, supplier
 // links, some photos), without and with a search text, each next to a hand-written SELECT of the
-// same columns on one persistent raw SQLite connection, measured in the same run.
+// same columns on one persistent raw SQLite connection, measured in the same run. The hand-written
+// query is the fair one: it sorts its rows (ORDER BY +name keeps SQLite from walking the name index
+// with a random table read per row) and matches paths, tags and suppliers once per query as the
+// store does.
 #include "bench_support.h"
 
 #include "infrastructure/sqlite/sqlite_material_repository.h"
@@ -28,7 +31,7 @@ Catalogue& catalogue() {
     return instance;
 }
 
-// The straightforward hand-written query: paths from the roots, correlated tag/supplier lookups.
+// The hand-written query: paths from the roots, each computed once.
 const char* const RAW_SELECT =
     "WITH RECURSIVE"
     " cat(id, path) AS (SELECT id, name FROM categories WHERE parent_id IS NULL"
@@ -44,16 +47,18 @@ const char* const RAW_SELECT =
     " LEFT JOIN cat ON cat.id = m.category_id LEFT JOIN loc ON loc.id = m.location_id"
     " WHERE m.active = 1 %s %s";
 
-const char* const RAW_ORDER = "ORDER BY m.name COLLATE NOCASE, m.sku COLLATE NOCASE";
+const char* const RAW_ORDER = "ORDER BY +m.name COLLATE NOCASE, +m.sku COLLATE NOCASE";
 
 const char* const RAW_SEARCH =
     "AND (m.sku LIKE ?1 OR m.name LIKE ?1 OR m.description LIKE ?1 OR m.brand LIKE ?1"
     " OR m.manufacturer_reference LIKE ?1 OR COALESCE(m.barcode, '') LIKE ?1 OR m.notes LIKE ?1"
-    " OR cat.path LIKE ?1 OR loc.path LIKE ?1"
-    " OR EXISTS (SELECT 1 FROM material_tags mt JOIN tags t ON t.id = mt.tag_id"
-    "            WHERE mt.material_id = m.id AND t.name LIKE ?1)"
-    " OR EXISTS (SELECT 1 FROM material_suppliers ms JOIN suppliers s ON s.id = ms.supplier_id"
-    "            WHERE ms.material_id = m.id AND (s.name LIKE ?1 OR ms.supplier_reference LIKE ?1)))";
+    " OR m.category_id IN (SELECT id FROM cat WHERE path LIKE ?1)"
+    " OR m.location_id IN (SELECT id FROM loc WHERE path LIKE ?1)"
+    " OR m.id IN (SELECT material_id FROM material_tags WHERE tag_id IN (SELECT id FROM tags WHERE name LIKE "
+    "?1))"
+    " OR m.id IN (SELECT material_id FROM material_suppliers"
+    "             WHERE supplier_id IN (SELECT id FROM suppliers WHERE name LIKE ?1)"
+    "             OR supplier_reference LIKE ?1))";
 
 void run_store(benchmark::State& state, const QString& search) {
     SQLiteMaterialRepository repository(catalogue().fixture.database);
@@ -122,6 +127,22 @@ void BM_ListMaterials_RawSql_All(benchmark::State& state) {
 void BM_ListMaterials_RawSql_All_Unordered(benchmark::State& state) {
     run_raw(state, false, false);
 }
+// The compact rows of the articles table, for scale.
+void BM_ListMaterialRows_Store_All(benchmark::State& state) {
+    SQLiteMaterialRepository repository(catalogue().fixture.database);
+    for (auto _ : state) {
+        const std::vector<MaterialRow> rows = repository.list_material_rows({});
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+// The (id, code, name) choices of the movements page's article filter, inactive articles included.
+void BM_ListMaterialChoices_Store_All(benchmark::State& state) {
+    SQLiteMaterialRepository repository(catalogue().fixture.database);
+    for (auto _ : state) {
+        const std::vector<MaterialChoice> choices = repository.list_material_choices();
+        benchmark::DoNotOptimize(choices.data());
+    }
+}
 void BM_ListMaterials_Store_Search(benchmark::State& state) {
     run_store(state, QString::fromUtf8(SEARCH_TEXT));
 }
@@ -132,6 +153,8 @@ void BM_ListMaterials_RawSql_Search(benchmark::State& state) {
 BENCHMARK(BM_ListMaterials_Store_All)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListMaterials_RawSql_All)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListMaterials_RawSql_All_Unordered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListMaterialRows_Store_All)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListMaterialChoices_Store_All)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListMaterials_Store_Search)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListMaterials_RawSql_Search)->Unit(benchmark::kMillisecond);
 
@@ -141,10 +164,12 @@ BENCHMARK(BM_ListMaterials_RawSql_Search)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return almacenario::bench::run_with_ratios(
         argc, argv,
-        {{"list_materials / raw SELECT, 100,000 articles", "BM_ListMaterials_Store_All",
+        {{"list_materials / raw SELECT, 100,000 articles (goal <= 1.3x)", "BM_ListMaterials_Store_All",
           "BM_ListMaterials_RawSql_All"},
          {"list_materials / raw SELECT without ORDER BY (SQLite alone)", "BM_ListMaterials_Store_All",
           "BM_ListMaterials_RawSql_All_Unordered"},
-         {"list_materials / raw SELECT, search text", "BM_ListMaterials_Store_Search",
+         {"compact rows / raw SELECT of every column", "BM_ListMaterialRows_Store_All",
+          "BM_ListMaterials_RawSql_All"},
+         {"list_materials / raw SELECT, search text (goal <= 1.3x)", "BM_ListMaterials_Store_Search",
           "BM_ListMaterials_RawSql_Search"}});
 }

@@ -1,7 +1,8 @@
-// The articles, movements and summary pages over 100,000 articles (category tree of ~100, location tree
-// of 200, tags, supplier links, some photos): a refresh of the articles page, one keystroke of search
-// (time until the table model holds the new result) and switching pages in the main window, each next
-// to the bare service calls the page makes, measured in the same run. Runs offscreen.
+// The articles, movements and summary pages over 100,000 articles (category tree of 105, location tree
+// of 200, tags, supplier links, some photos) and 1,000,000 movements: a refresh of the articles page,
+// one keystroke of search (time until the table model holds the new result), switching pages in the
+// main window and the first show of the movements page in a new window, each next to the bare service
+// calls the page makes, measured in the same run. Runs offscreen.
 #include "bench_support.h"
 
 #include "application/application_services.h"
@@ -28,6 +29,7 @@ namespace almacenario::bench {
 namespace {
 
 constexpr int ARTICLES = 100000;
+constexpr int MOVEMENTS = 1000000;
 constexpr int ARTICLES_PAGE = 1;
 constexpr int MOVEMENTS_PAGE = 2;
 constexpr int SUMMARY_PAGE = 0;
@@ -44,6 +46,7 @@ struct Fixture {
 
     Fixture() {
         build_large_catalogue(*storage.database, {.articles = ARTICLES, .archive_some = true});
+        add_movements_up_to(*storage.database, MOVEMENTS);
 
         const auto catalog_store = std::make_shared<SQLiteCatalogRepository>(storage.database);
         const auto location_store = std::make_shared<SQLiteLocationRepository>(storage.database);
@@ -58,11 +61,39 @@ struct Fixture {
         session.permissions = ALL_PERMISSIONS;
         services = authorize_services(unwrapped, session);
 
-        window = std::make_unique<MainWindow>(app_paths_for_root(storage.folder.path()), services, session);
-        install_material_pages(*window);
-        window->show();
-        QApplication::processEvents();
+        this->session = session;
+        window = new_window();
     }
+
+    // A main window with the three pages, shown on the summary as after the login.
+    std::unique_ptr<MainWindow> new_window() const {
+        auto shown =
+            std::make_unique<MainWindow>(app_paths_for_root(storage.folder.path()), services, session);
+        install_material_pages(*shown);
+        shown->show();
+        QApplication::processEvents();
+        return shown;
+    }
+
+    // Unlocated entries spread over the articles until the ledger holds `total` movements.
+    static void add_movements_up_to(Database& database, int total) {
+        const double seconds = seconds_to_run([&] {
+            database.write([&](Connection& c) {
+                const auto present =
+                    c.query_int64(QStringLiteral("SELECT COUNT(*) FROM movements")).value_or(0);
+                c.execute(QStringLiteral(
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1)"
+                              " INSERT INTO movements (material_id, movement_type, delta, reference)"
+                              " SELECT 1 + (i * 7919) % ?2, 'entrada', 1, printf('REF-%d', i) FROM n"),
+                          std::max<std::int64_t>(total - present, 0), ARTICLES);
+            });
+            database.read(
+                [](Connection& c) { c.execute_script(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+        });
+        std::fprintf(stderr, "ledger of %d movements completed in %.1f s\n", total, seconds);
+    }
+
+    AuthSession session;
 
     MaterialsPage& articles() { return *static_cast<MaterialsPage*>(window->page(ARTICLES_PAGE)); }
 
@@ -82,11 +113,11 @@ Fixture& fixture() {
     return *fixture_slot();
 }
 
-void BM_ListMaterials_Active(benchmark::State& state) {
+void BM_ListMaterialRows_Active(benchmark::State& state) {
     InventoryApi& inventory = *fixture().services.inventory;
     std::size_t rows = 0;
     for (auto _ : state) {
-        const std::vector<Material> materials = inventory.list_materials({});
+        const std::vector<MaterialRow> materials = inventory.list_material_rows({});
         rows = materials.size();
         benchmark::DoNotOptimize(materials.data());
     }
@@ -106,13 +137,13 @@ void BM_ArticlesPage_Refresh(benchmark::State& state) {
     state.counters["rows"] = f.articles().model()->rowCount();
 }
 
-void BM_ListMaterials_SearchKeystroke(benchmark::State& state) {
+void BM_ListMaterialRows_SearchKeystroke(benchmark::State& state) {
     InventoryApi& inventory = *fixture().services.inventory;
     bool longer = false;
     for (auto _ : state) {
         longer = !longer;
-        const std::vector<Material> materials =
-            inventory.list_materials({.search = longer ? SEARCH_LONG : SEARCH_SHORT});
+        const std::vector<MaterialRow> materials =
+            inventory.list_material_rows({.search = longer ? SEARCH_LONG : SEARCH_SHORT});
         benchmark::DoNotOptimize(materials.data());
     }
 }
@@ -174,33 +205,52 @@ void BM_SwitchTo_SummaryPage(benchmark::State& state) {
 void BM_MovementsPage_ServiceCalls(benchmark::State& state) {
     InventoryApi& inventory = *fixture().services.inventory;
     for (auto _ : state) {
-        const std::vector<Material> materials = inventory.list_materials({.include_inactive = true});
+        const std::vector<MaterialChoice> choices = inventory.list_material_choices();
         const std::vector<Movement> movements = inventory.list_movements({.limit = 1000});
-        benchmark::DoNotOptimize(materials.data());
+        benchmark::DoNotOptimize(choices.data());
         benchmark::DoNotOptimize(movements.data());
     }
 }
 
-// What the summary reads: the counts, the active articles to pick the alerts from, 12 movements.
+// The movements page shown for the first time in a new window (which was opened on the summary,
+// untimed): building its article filter and table, laying them out and painting.
+void BM_FirstShow_MovementsPage(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.window.reset();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<MainWindow> window = f.new_window();
+        state.ResumeTiming();
+        window->show_page(MOVEMENTS_PAGE);
+        Fixture::settle();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    f.window = f.new_window();
+}
+
+// What the summary reads: the counts, the articles that need attention, 12 movements.
 void BM_SummaryPage_ServiceCalls(benchmark::State& state) {
     InventoryApi& inventory = *fixture().services.inventory;
     for (auto _ : state) {
         const DashboardSummary summary = inventory.get_dashboard_summary();
-        const std::vector<Material> materials = inventory.list_materials({});
+        const std::vector<MaterialRow> alerts = inventory.list_material_rows({.stock_alerts_only = true});
         const std::vector<Movement> movements = inventory.list_movements({.limit = 12});
         benchmark::DoNotOptimize(summary);
-        benchmark::DoNotOptimize(materials.data());
+        benchmark::DoNotOptimize(alerts.data());
         benchmark::DoNotOptimize(movements.data());
     }
 }
 
-BENCHMARK(BM_ListMaterials_Active)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListMaterialRows_Active)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArticlesPage_Refresh)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListMaterials_SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListMaterialRows_SearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArticlesPage_SearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchTo_ArticlesPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovementsPage_ServiceCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchTo_MovementsPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstShow_MovementsPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SummaryPage_ServiceCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchTo_SummaryPage)->Unit(benchmark::kMillisecond);
 
@@ -214,14 +264,16 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int status = almacenario::bench::run_with_ratios(
         argc, argv,
-        {{"articles page refresh / list_materials, 100,000 articles", "BM_ArticlesPage_Refresh",
-          "BM_ListMaterials_Active"},
-         {"search keystroke / list_materials with the search text", "BM_ArticlesPage_SearchKeystroke",
-          "BM_ListMaterials_SearchKeystroke"},
-         {"switch to the articles page / list_materials", "BM_SwitchTo_ArticlesPage",
-          "BM_ListMaterials_Active"},
+        {{"articles page refresh / list_material_rows, 100,000 articles", "BM_ArticlesPage_Refresh",
+          "BM_ListMaterialRows_Active"},
+         {"search keystroke / list_material_rows with the search text", "BM_ArticlesPage_SearchKeystroke",
+          "BM_ListMaterialRows_SearchKeystroke"},
+         {"switch to the articles page / list_material_rows", "BM_SwitchTo_ArticlesPage",
+          "BM_ListMaterialRows_Active"},
          {"switch to the movements page / its service calls", "BM_SwitchTo_MovementsPage",
           "BM_MovementsPage_ServiceCalls"},
+         {"first show of the movements page, 1,000,000 movements (goal <= 200 ms) / its service calls",
+          "BM_FirstShow_MovementsPage", "BM_MovementsPage_ServiceCalls"},
          {"switch to the summary page / its service calls", "BM_SwitchTo_SummaryPage",
           "BM_SummaryPage_ServiceCalls"}});
     // The window and its pages go before the application object.

@@ -87,7 +87,7 @@ void BM_TradeEntry_Open(benchmark::State& state) {
     Fixture& f = fixture();
     f.manager->set_language(QStringLiteral("es"), false);
     for (auto _ : state) {
-        TradeEntryDialog dialog(f.authorized, f.session);
+        TradeEntryDialog dialog(f.authorized);
         dialog.show();
         settle();
         state.PauseTiming();
@@ -101,7 +101,7 @@ void BM_TradeEntry_Open(benchmark::State& state) {
 void BM_TradeEntry_FilterKeystroke(benchmark::State& state) {
     Fixture& f = fixture();
     f.manager->set_language(QStringLiteral("es"), false);
-    TradeEntryDialog dialog(f.authorized, f.session);
+    TradeEntryDialog dialog(f.authorized);
     dialog.show();
     settle();
     QLineEdit* field = dialog.article_field()->text_field();
@@ -125,7 +125,7 @@ void BM_TradeEntry_FilterKeystroke(benchmark::State& state) {
 // A steady German pass over the open dialog: its combos hold a handful of entries, the articles none.
 void BM_TradeEntry_GermanPass(benchmark::State& state) {
     Fixture& f = fixture();
-    TradeEntryDialog dialog(f.authorized, f.session);
+    TradeEntryDialog dialog(f.authorized);
     dialog.show();
     settle();
     f.manager->set_language(QStringLiteral("de"), false);

@@ -21,7 +21,20 @@ LANGUAGES = ["en", "fr", "pt", "de", "it", "pl"]
 FIXED_COUNT = 560
 TEMPLATE_COUNT = 59
 CATALOG_COUNT = FIXED_COUNT + TEMPLATE_COUNT
-ALLOWED_KEYS = {"es", "added", *LANGUAGES}
+ALLOWED_KEYS = {"es", "added", "count", "plural", *LANGUAGES}
+# ICU's plural categories; a template whose placeholder is a count carries forms keyed by them.
+PLURAL_CATEGORIES = {"zero", "one", "two", "few", "many", "other"}
+# Categories each language's ICU rules give for whole counts: every one needs its form.
+WHOLE_COUNT_CATEGORIES = {"es": {"one"}, "en": {"one"}, "fr": {"one"}, "pt": {"one"}, "de": {"one"},
+                          "it": {"one"}, "pl": {"one", "few", "many"}}
+# One word per concept: the article is never called "material" in these languages.
+FORBIDDEN_TERMS = {
+    "en": re.compile(r"\bmaterials?\b", re.IGNORECASE),
+    "fr": re.compile(r"\bmatériels?\b", re.IGNORECASE),
+    "de": re.compile(r"\bMaterial", re.IGNORECASE),
+    "it": re.compile(r"\bmateriali?\b", re.IGNORECASE),
+    "pl": re.compile(r"\bmateria[łl]", re.IGNORECASE),
+}
 MAX_MISMATCHES_SHOWN = 10
 
 PLACEHOLDER = "{}"
@@ -100,6 +113,7 @@ def check_entries(entries, report):
             sources[source] = index
 
         check_translations(entry, source, where, report)
+        check_plurals(entry, source, where, report)
 
     if misplaced:
         shown = ", ".join(str(i) for i in misplaced[:10]) + (", ..." if len(misplaced) > 10 else "")
@@ -155,6 +169,49 @@ def check_translations(entry, source, where, report):
             report.warn(f"{where}: {language} is identical to the Spanish source")
 
 
+def check_plurals(entry, source, where, report):
+    count = entry.get("count")
+    plural = entry.get("plural")
+    if count is None and plural is None:
+        return
+    placeholders = source.count(PLACEHOLDER)
+    if not isinstance(count, int) or not 0 <= count < placeholders:
+        report.error(f"{where}: \"count\" must name one of its {placeholders} placeholders")
+    if not isinstance(plural, dict):
+        report.error(f"{where}: a count template needs \"plural\" forms")
+        return
+    for language in ["es", *LANGUAGES]:
+        forms = plural.get(language)
+        if not isinstance(forms, dict):
+            report.error(f"{where}: no plural forms for {language}")
+            continue
+        unknown = set(forms) - PLURAL_CATEGORIES
+        if unknown:
+            report.error(f"{where}: {language} has unknown plural categories {sorted(unknown)}")
+        missing = WHOLE_COUNT_CATEGORIES[language] - set(forms) - ({"other"} if language != "pl" else set())
+        if missing:
+            report.error(f"{where}: {language} lacks the plural forms {sorted(missing)}")
+        for category, text in forms.items():
+            if not isinstance(text, str) or text.count(PLACEHOLDER) != placeholders:
+                report.error(f"{where}: {language} {category} form must keep {placeholders} placeholders: {show(text)}")
+
+
+# Quoted words name columns of the import file ("«Material»"), which are the same in every language.
+QUOTED = re.compile(r"«[^»]*»|„[^“”]*[“”]|“[^”]*”|\"[^\"]*\"")
+
+
+def check_terms(entries, report):
+    for index, entry in enumerate(entries):
+        if not isinstance(entry, dict):
+            continue
+        for language, pattern in FORBIDDEN_TERMS.items():
+            texts = [entry.get(language)] + list((entry.get("plural") or {}).get(language, {}).values())
+            for text in texts:
+                if isinstance(text, str) and pattern.search(QUOTED.sub("", text)):
+                    report.error(f"entry {index} {show(entry.get('es'))}: {language} calls the article "
+                                 f"otherwise than the catalogue does: {show(text)}")
+
+
 def check_cross_sources(entries, sources, report):
     """A translation that equals another entry's Spanish source resolves to that
     other entry when a text is translated from another language."""
@@ -195,6 +252,7 @@ def main(argv=None):
     entries = check_shape(data, report)
     sources, first_added = check_entries(entries, report)
     check_cross_sources(entries, sources, report)
+    check_terms(entries, report)
 
     catalog_part = entries if first_added is None else entries[:first_added]
     added_part = [] if first_added is None else entries[first_added:]

@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "app/logging.h"
 #include "presentation/startup/application_startup.h"
 
@@ -10,6 +11,9 @@ int main(int argc, char* argv[]) {
     // (and the log, once it exists) and ends the process with status 1.
     try {
         almacenario::install_fatal_message_handler();
+        if (almacenario::is_command_line_request(argc, argv)) {
+            return almacenario::run_command_line(argc, argv);
+        }
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--smoke-test") == 0) {
                 return almacenario::run_smoke_test(argc, argv);

@@ -19,6 +19,8 @@ struct Category {
     QString updated_at;
     std::optional<Id> parent_id;
     QString path;  // names from the top category down, joined by " > "
+
+    bool operator==(const Category&) const = default;
 };
 
 struct Unit {
@@ -29,6 +31,8 @@ struct Unit {
     bool active = true;
     QString created_at;
     QString updated_at;
+
+    bool operator==(const Unit&) const = default;
 };
 
 struct Location {
@@ -43,6 +47,8 @@ struct Location {
     QString updated_at;
     QString path;  // names from the root down, joined by " > "
     int sort_order = 0;
+
+    bool operator==(const Location&) const = default;
 };
 
 struct Material {
@@ -58,6 +64,7 @@ struct Material {
     bool unit_allow_decimals = false;
     std::optional<Id> location_id;
     std::optional<QString> location_path;
+    bool location_active = false;  // whether the usual location is active; false without one
     QString brand;
     QString manufacturer_reference;
     std::optional<QString> barcode;
@@ -69,6 +76,34 @@ struct Material {
     StockStatus stock_status = StockStatus::Out;  // derived from stock and minimum_stock by the store
     QString created_at;
     QString updated_at;
+
+    bool operator==(const Material&) const = default;
+};
+
+// An article as a choice list offers it ("{sku} · {name}").
+struct MaterialChoice {
+    Id id = 0;
+    QString sku;
+    QString name;
+
+    bool operator==(const MaterialChoice&) const = default;
+};
+
+// An article as large tables show it: no free texts or time stamps, and the paths and unit texts
+// shared between the rows of one listing that have the same category, location or unit.
+struct MaterialRow {
+    Id id = 0;
+    QString sku;
+    QString name;
+    std::optional<QString> category_name;  // full category path
+    QString unit_name;
+    QString unit_symbol;
+    std::optional<QString> location_path;
+    double minimum_stock = 0.0;
+    double stock = 0.0;
+    StockStatus stock_status = StockStatus::Out;
+
+    bool operator==(const MaterialRow&) const = default;
 };
 
 struct Movement {
@@ -84,12 +119,16 @@ struct Movement {
     QString created_at;
     std::optional<Id> location_id;
     std::optional<QString> location_path;
+
+    bool operator==(const Movement&) const = default;
 };
 
 struct DashboardSummary {
     std::int64_t active_materials = 0;
     std::int64_t low_stock_materials = 0;
     std::int64_t out_of_stock_materials = 0;
+
+    bool operator==(const DashboardSummary&) const = default;
 };
 
 inline const QString PATH_SEPARATOR = QStringLiteral(" > ");

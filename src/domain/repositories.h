@@ -15,6 +15,7 @@ struct CategoryFields {
     QString name{};
     QString description{};
     std::optional<Id> parent_id{};
+    bool active = true;
 };
 
 struct CategoryUpdate {
@@ -28,6 +29,7 @@ struct UnitFields {
     QString name{};
     QString symbol{};
     bool allow_decimals = false;
+    bool active = true;
 };
 
 struct UnitUpdate {
@@ -43,6 +45,7 @@ struct LocationFields {
     QString name{};
     QString location_type{};
     QString description{};
+    bool active = true;
 };
 
 struct LocationUpdate {
@@ -82,6 +85,7 @@ struct MaterialFields {
     std::optional<QString> barcode{};
     QString notes{};
     double minimum_stock = 0.0;
+    bool active = true;  // a new article's state; an update takes MaterialUpdate::active
 };
 
 struct MaterialUpdate {
@@ -136,6 +140,10 @@ public:
     virtual ~MaterialRepository() = default;
 
     virtual std::vector<Material> list_materials(const MaterialQuery& query) = 0;
+    // The same articles in the same order as list_materials, as compact rows.
+    virtual std::vector<MaterialRow> list_material_rows(const MaterialQuery& query) = 0;
+    // Every article, inactive ones included, in the order of list_materials.
+    virtual std::vector<MaterialChoice> list_material_choices() = 0;
     virtual Material get_material(Id material_id) = 0;
     virtual Material create_material(const MaterialFields& fields) = 0;
     virtual Material update_material(Id material_id, const MaterialUpdate& update) = 0;

@@ -51,6 +51,29 @@ QString movement_type_label(MovementType movement_type) {
     return word.left(1).toUpper() + word.mid(1);
 }
 
+QString format_money_cents(std::int64_t cents, const QString& currency) {
+    const bool negative = cents < 0;
+    // Unsigned so that the most negative count of cents has a magnitude too.
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    QString whole = QString::number(magnitude / 100);
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3) {
+        whole.insert(at, QLatin1Char('.'));
+    }
+    const QString fraction = QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    QString symbol = currency.trimmed();
+    if (symbol == QLatin1String("EUR")) {
+        symbol = QStringLiteral("€");
+    } else if (symbol == QLatin1String("USD")) {
+        symbol = QStringLiteral("$");
+    } else if (symbol == QLatin1String("GBP")) {
+        symbol = QStringLiteral("£");
+    }
+    const QString number =
+        (negative && magnitude != 0 ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + fraction;
+    return (number + QLatin1Char(' ') + symbol).trimmed();
+}
+
 QString text_or_dash(const QString& text) {
     return text.isEmpty() ? MISSING_TEXT : text;
 }

@@ -3,6 +3,7 @@
 #include "domain/closed_sets.h"
 
 #include <QString>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -26,6 +27,11 @@ QString format_quantity_with_unit(double value, const Material& material);
 
 // A movement type with its first letter in upper case: "Entrada", "Salida", "Ajuste".
 QString movement_type_label(MovementType movement_type);
+
+// An amount of whole cents as the interface shows money: two decimals, a point between thousands, a
+// comma before the decimals, a blank and the currency symbol ("€" for EUR, "$" for USD, "£" for GBP,
+// any other code as it is): 1250 in EUR gives "12,50 €", -110 gives "-1,10 €".
+QString format_money_cents(std::int64_t cents, const QString& currency);
 
 // "—" for a missing or empty text.
 QString text_or_dash(const QString& text);

@@ -7,10 +7,12 @@
 #include "presentation/dialogs/error_box.h"
 #include "presentation/i18n/language_switch.h"
 #include "presentation/i18n/translation_manager.h"
+#include "presentation/maintenance/data_menu.h"
 #include "presentation/page.h"
 #include "presentation/startup/headless.h"
 #include "presentation/theme/theme.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -28,10 +30,13 @@
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -158,6 +163,43 @@ private:
     bool arranged_ = false;
 };
 
+// The sidebar is as wide in every language: 230 pixels, or what its widest text needs in any of them,
+// so switching the language never moves the pages.
+class Sidebar : public QFrame {
+public:
+    explicit Sidebar(QWidget* parent) : QFrame(parent) {}
+
+    QSize sizeHint() const override { return QFrame::sizeHint().expandedTo(QSize(widest(), 0)); }
+    QSize minimumSizeHint() const override {
+        return QFrame::minimumSizeHint().expandedTo(QSize(widest(), 0));
+    }
+
+private:
+    int widest() const {
+        int needed = LAYOUT.sidebar_width;
+        const QMargins margins = layout() != nullptr ? layout()->contentsMargins() : QMargins();
+        for (const QAbstractButton* button : findChildren<QAbstractButton*>()) {
+            for (const InterfaceLanguage& language : LANGUAGE_NAMES) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = translate_text(button->text(), language.code);
+                const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, option.text);
+                const QSize size =
+                    button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
+                needed = std::max(needed, size.width() + margins.left() + margins.right());
+            }
+        }
+        for (const QLabel* label : findChildren<QLabel*>()) {
+            for (const InterfaceLanguage& language : LANGUAGE_NAMES) {
+                const int text =
+                    label->fontMetrics().horizontalAdvance(translate_text(label->text(), language.code));
+                needed = std::max(needed, text + 2 * label->margin() + margins.left() + margins.right());
+            }
+        }
+        return needed;
+    }
+};
+
 const std::array<NavigationItem, PAGE_COUNT>& navigation() {
     static const std::array<NavigationItem, PAGE_COUNT> items = {{
         {QStringLiteral("Resumen"), QStringLiteral("Resumen"),
@@ -229,8 +271,10 @@ MainWindow::MainWindow(AppPaths paths, AuthorizedServices services, const std::o
 
     build_menus();
     build_shortcuts();
-    statusBar()->showMessage(
-        QStringLiteral("Base de datos: %1").arg(QDir::toNativeSeparators(paths_.database)));
+    // A permanent widget, not a message: hovering a menu entry shows its status tip without erasing it.
+    database_label_ = new QLabel(
+        QStringLiteral("Base de datos: %1").arg(QDir::toNativeSeparators(paths_.database)), statusBar());
+    statusBar()->addPermanentWidget(database_label_, 1);
 
     nav_buttons_[0]->setChecked(true);
     show_page(0);
@@ -239,10 +283,8 @@ MainWindow::MainWindow(AppPaths paths, AuthorizedServices services, const std::o
 MainWindow::~MainWindow() = default;
 
 QWidget* MainWindow::build_sidebar() {
-    auto* sidebar = new QFrame(this);
+    auto* sidebar = new Sidebar(this);
     sidebar->setObjectName(OBJECT_SIDEBAR);
-    // 230 pixels, unless a translation of a navigation entry needs more: it is never clipped.
-    sidebar->setMinimumWidth(LAYOUT.sidebar_width);
     sidebar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(16, 22, 16, 18);
@@ -300,8 +342,12 @@ QWidget* MainWindow::build_top_bar() {
         return widest + 8;
     });
 
-    session_label_ = new QLabel(
-        session_.display_name + QStringLiteral(" · ") + session_.roles.join(QStringLiteral(", ")), bar);
+    // The name is the user's own data and stays as typed; the role names are translated.
+    user_name_label_ = new QLabel(session_.display_name + QStringLiteral(" ·"), bar);
+    user_name_label_->setObjectName(OBJECT_PAGE_SUBTITLE);
+    user_name_label_->setProperty(USER_DATA_PROPERTY, true);
+    bar->add_first(user_name_label_);
+    session_label_ = new QLabel(session_.roles.join(QStringLiteral(", ")), bar);
     session_label_->setObjectName(OBJECT_PAGE_SUBTITLE);
     bar->add_first(session_label_);
 
@@ -368,6 +414,8 @@ QWidget* MainWindow::build_top_bar() {
 
 void MainWindow::build_menus() {
     QMenu* file_menu = menuBar()->addMenu(QStringLiteral("&Archivo"));
+    add_data_actions(file_menu, *this);
+    file_menu->addSeparator();
     QAction* quit = file_menu->addAction(QStringLiteral("Cerrar aplicación"));
     connect(quit, &QAction::triggered, this, &QWidget::close);
 }
@@ -496,10 +544,7 @@ void MainWindow::change_current_password() {
         return;
     }
     User user;
-    try {
-        user = auth_->current_user(session_);
-    } catch (const std::exception& error) {
-        show_error(this, error);
+    if (!report_errors(this, [&] { user = auth_->current_user(session_); })) {
         return;
     }
     ChangePasswordDialog dialog(*auth_, user, this);
@@ -515,11 +560,10 @@ void MainWindow::manage_users() {
                              QStringLiteral("No tienes permisos para administrar usuarios."));
         return;
     }
-    try {
-        UserManagementDialog dialog(*auth_, session_, this);
-        dialog.exec();
-    } catch (const std::exception& error) {
-        show_error(this, error);
+    std::unique_ptr<UserManagementDialog> dialog;
+    if (report_errors(this,
+                      [&] { dialog = std::make_unique<UserManagementDialog>(*auth_, session_, this); })) {
+        dialog->exec();
     }
 }
 

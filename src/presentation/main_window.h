@@ -90,6 +90,8 @@ public:
     QPushButton* navigation_button(int index) const;
     QLabel* title_label() const { return title_; }
     QLabel* subtitle_label() const { return subtitle_; }
+    // The user's display name, then the role names of the session.
+    QLabel* user_name_label() const { return user_name_label_; }
     QLabel* session_label() const { return session_label_; }
     QPushButton* users_button() const { return users_button_; }
     QPushButton* password_button() const { return password_button_; }
@@ -99,6 +101,7 @@ public:
     QAction* theme_action(const QString& name) const;
     QAction* language_action(const QString& code) const;
     QAction* refresh_action() const { return refresh_action_; }
+    QLabel* database_label() const { return database_label_; }
     QWidget* page_slot(int index) const;
     // Whether the top bar needed a second row of buttons at the current width.
     bool top_bar_wrapped() const;
@@ -129,6 +132,7 @@ private:
     QButtonGroup* nav_group_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
+    QLabel* user_name_label_ = nullptr;
     QLabel* session_label_ = nullptr;
     QPushButton* support_button_ = nullptr;
     QPushButton* software_button_ = nullptr;
@@ -136,6 +140,7 @@ private:
     QPushButton* users_button_ = nullptr;
     QPushButton* close_button_ = nullptr;
     QAction* refresh_action_ = nullptr;
+    QLabel* database_label_ = nullptr;
     bool confirm_on_close_ = true;
 };
 

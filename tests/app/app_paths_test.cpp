@@ -1,5 +1,7 @@
 #include "app/app_paths.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,7 +21,9 @@ struct PathCase {
     QString expected_root;  // "@exe" stands for the executable folder
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class AppPathsTest : public ::testing::TestWithParam<PathCase> {};
 
@@ -54,22 +58,24 @@ const QString kLocal = QStringLiteral("/home/ana/.kestrova/almacenario");
 INSTANTIATE_TEST_SUITE_P(
     Rules, AppPathsTest,
     ::testing::Values(
-        PathCase{"portable padded", QStringLiteral(" 1 "), QStringLiteral("/media/usb"), std::nullopt, false, false,
-                 QStringLiteral("/media/usb/portable_data")},
-        PathCase{"portable without root uses cwd", QStringLiteral("1"), std::nullopt, std::nullopt, false, false,
-                 QStringLiteral("/work/cwd/portable_data")},
-        PathCase{"true is not portable", QStringLiteral("true"), QStringLiteral("/media/usb"), std::nullopt, false,
-                 false, kLocal},
-        PathCase{"zero is not portable", QStringLiteral("0"), std::nullopt, std::nullopt, false, false, kLocal},
-        PathCase{"LOCALAPPDATA", std::nullopt, std::nullopt, QStringLiteral("C:/Users/ana/AppData/Local"), false,
-                 false, QStringLiteral("C:/Users/ana/AppData/Local/Kestrova/Almacenario")},
+        PathCase{"portable padded", QStringLiteral(" 1 "), QStringLiteral("/media/usb"), std::nullopt, false,
+                 false, QStringLiteral("/media/usb/portable_data")},
+        PathCase{"portable without root uses cwd", QStringLiteral("1"), std::nullopt, std::nullopt, false,
+                 false, QStringLiteral("/work/cwd/portable_data")},
+        PathCase{"true is not portable", QStringLiteral("true"), QStringLiteral("/media/usb"), std::nullopt,
+                 false, false, kLocal},
+        PathCase{"zero is not portable", QStringLiteral("0"), std::nullopt, std::nullopt, false, false,
+                 kLocal},
+        PathCase{"LOCALAPPDATA", std::nullopt, std::nullopt, QStringLiteral("C:/Users/ana/AppData/Local"),
+                 false, false, QStringLiteral("C:/Users/ana/AppData/Local/Kestrova/Almacenario")},
         PathCase{"empty LOCALAPPDATA", std::nullopt, std::nullopt, QString(), false, false, kLocal},
         PathCase{"marker honoured when packaged", std::nullopt, std::nullopt, std::nullopt, true, true,
                  QStringLiteral("@exe/portable_data")},
         PathCase{"marker ignored from the source tree", std::nullopt, std::nullopt, std::nullopt, false, true,
                  kLocal},
-        PathCase{"environment beats marker", QStringLiteral("1"), QStringLiteral("/media/usb"), std::nullopt, true,
-                 true, QStringLiteral("/media/usb/portable_data")}));
+        PathCase{"environment beats marker", QStringLiteral("1"), QStringLiteral("/media/usb"), std::nullopt,
+                 true, true, QStringLiteral("/media/usb/portable_data")}),
+    testing::LabelName());
 
 TEST(AppPaths, EnsureCreatesTheFoldersButNotTheDatabase) {
     QTemporaryDir folder;

@@ -56,8 +56,8 @@ protected:
     std::vector<AuditRow> audit() {
         return temp.db().read([](Connection& c) {
             std::vector<AuditRow> rows;
-            Statement s = c.prepare(
-                QStringLiteral("SELECT user_id, username, action, success, details FROM auth_audit ORDER BY id"));
+            Statement s = c.prepare(QStringLiteral(
+                "SELECT user_id, username, action, success, details FROM auth_audit ORDER BY id"));
             while (s.step()) {
                 rows.push_back({s.optional_int64(0), s.text(1), s.text(2), s.boolean(3), s.text(4)});
             }
@@ -377,8 +377,8 @@ TEST_F(AuthServiceTest, TheAdministratorRoleIsRecognisedByItsNameIgnoringOnlyAsc
     temp.db().write([&](Connection& c) {
         c.execute(QStringLiteral("UPDATE auth_roles SET name = 'ADMINISTRADOR' WHERE id = ?"), admin_role);
     });
-    const User renamed = service.update_user(
-        admin, admin.user_id, {.username = QStringLiteral("jefe"), .role_ids = {admin_role}});
+    const User renamed = service.update_user(admin, admin.user_id,
+                                             {.username = QStringLiteral("jefe"), .role_ids = {admin_role}});
     EXPECT_EQ(renamed.username, QStringLiteral("jefe"));
     EXPECT_EQ(testing::error_message<ConflictError>([&] {
                   service.update_user(admin, admin.user_id,

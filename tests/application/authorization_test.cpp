@@ -1,15 +1,19 @@
 #include "application/authorization/authorized_services.h"
 
 #include "application/application_services.h"
+#include "application/assets/material_asset_api.h"
 #include "application/auth/auth_api.h"
 #include "application/auth/auth_records.h"
 #include "application/auth/auth_service.h"
 #include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "application/catalog/catalog_service.h"
+#include "application/importing/material_import_api.h"
 #include "application/inventory/inventory_api.h"
 #include "application/inventory/inventory_service.h"
+#include "application/maintenance/maintenance_api.h"
 #include "application/reports/report_api.h"
+#include "application/operations/inventory_operations_api.h"
 #include "domain/errors.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "infrastructure/sqlite/sqlite_catalog_repository.h"
@@ -56,6 +60,8 @@ public:
 class MockInventoryApi : public InventoryApi {
 public:
     MOCK_METHOD(std::vector<Material>, list_materials, (const MaterialQuery&), (override));
+    MOCK_METHOD(std::vector<MaterialRow>, list_material_rows, (const MaterialQuery&), (override));
+    MOCK_METHOD(std::vector<MaterialChoice>, list_material_choices, (), (override));
     MOCK_METHOD(Material, get_material, (Id), (override));
     MOCK_METHOD(QString, suggest_next_sku, (), (override));
     MOCK_METHOD(Material, create_material, (const MaterialFields&), (override));
@@ -68,10 +74,38 @@ public:
     MOCK_METHOD(DashboardSummary, get_dashboard_summary, (), (override));
 };
 
+class MockMaintenanceApi : public MaintenanceApi {
+public:
+    MOCK_METHOD(QString, create_backup, (const std::optional<QString>&, const ProgressCallback&), (override));
+    MOCK_METHOD(void, verify_backup, (const QString&, const ProgressCallback&), (override));
+    MOCK_METHOD(QString, restore_backup, (const QString&, const ProgressCallback&), (override));
+    MOCK_METHOD(QString, export_xlsx, (const std::optional<QString>&, const ProgressCallback&), (override));
+    MOCK_METHOD(QString, export_materials_csv, (const std::optional<QString>&, const ProgressCallback&),
+                (override));
+};
+
+class MockMaterialAssetApi : public MaterialAssetApi {
+public:
+    MOCK_METHOD(Photo, prepare_photo, (const QString&), (override));
+    MOCK_METHOD(Material, set_photo, (Id, const QString&), (override));
+    MOCK_METHOD(Material, set_photo_data, (Id, const QByteArray&, const QString&), (override));
+    MOCK_METHOD(Material, clear_photo, (Id), (override));
+    MOCK_METHOD(std::optional<Photo>, photo_data, (Id), (override));
+};
+
+class MockMaterialImportApi : public MaterialImportApi {
+public:
+    MOCK_METHOD(MaterialImportPreview, preview, (const QString&, const ProgressCallback&), (override));
+    MOCK_METHOD(MaterialImportResult, execute, (const MaterialImportPreview&, const ProgressCallback&),
+                (override));
+    MOCK_METHOD(QString, create_template, (const QString&), (override));
+};
+
 class MockReportApi : public ReportApi {
 public:
     MOCK_METHOD(InventoryReport, inventory_report, (const InventoryReportQuery&), (override));
     MOCK_METHOD(MovementReport, movement_report, (const MovementReportQuery&), (override));
+    MOCK_METHOD(CommercialReport, commercial_report, (const CommercialReportQuery&), (override));
     MOCK_METHOD(QString, export_csv, (const QString&, const QStringList&, const std::vector<ReportRow>&),
                 (override));
     MOCK_METHOD(QString, export_pdf,
@@ -80,17 +114,48 @@ public:
                 (override));
 };
 
+class MockOperationsApi : public InventoryOperationsApi {
+public:
+    MOCK_METHOD(StockCountSession, start_count, (std::optional<Id>, const QString&), (override));
+    MOCK_METHOD(std::vector<StockCountSession>, list_count_sessions, (int), (override));
+    MOCK_METHOD(StockCountSession, get_count_session, (Id), (override));
+    MOCK_METHOD(std::vector<StockCountLine>, list_count_lines, (Id), (override));
+    MOCK_METHOD(StockCountLine, set_counted_quantity, (Id, double), (override));
+    MOCK_METHOD(int, fill_pending_with_expected, (Id), (override));
+    MOCK_METHOD(StockCountLine, ensure_count_line_from_scan, (Id, const QString&), (override));
+    MOCK_METHOD(StockCountSession, finalize_count, (Id), (override));
+    MOCK_METHOD(StockCountSession, cancel_count, (Id), (override));
+    MOCK_METHOD(ScanMatch, resolve_scan, (const QString&), (override));
+    MOCK_METHOD(QString, export_material_labels, (const std::vector<Id>&, const QString&, int), (override));
+    MOCK_METHOD(QString, export_material_labels_custom,
+                (const std::vector<Id>&, const QString&, int, const QString&, const QString&, bool),
+                (override));
+    MOCK_METHOD(QString, export_location_labels, (const std::vector<Id>&, const QString&, int), (override));
+};
+
 struct Mocks {
     std::shared_ptr<StrictMock<MockCatalogApi>> catalog = std::make_shared<StrictMock<MockCatalogApi>>();
     std::shared_ptr<StrictMock<MockInventoryApi>> inventory =
         std::make_shared<StrictMock<MockInventoryApi>>();
+    std::shared_ptr<StrictMock<MockMaintenanceApi>> maintenance =
+        std::make_shared<StrictMock<MockMaintenanceApi>>();
+    std::shared_ptr<StrictMock<MockMaterialAssetApi>> assets =
+        std::make_shared<StrictMock<MockMaterialAssetApi>>();
+    std::shared_ptr<StrictMock<MockMaterialImportApi>> importing =
+        std::make_shared<StrictMock<MockMaterialImportApi>>();
     std::shared_ptr<StrictMock<MockReportApi>> reports = std::make_shared<StrictMock<MockReportApi>>();
+    std::shared_ptr<StrictMock<MockOperationsApi>> operations =
+        std::make_shared<StrictMock<MockOperationsApi>>();
 
     AuthorizedServices authorize(const AuthSession& session) const {
         ApplicationServices services;
         services.catalog = catalog;
         services.inventory = inventory;
+        services.maintenance = maintenance;
+        services.importing = importing;
+        services.assets = assets;
         services.reports = reports;
+        services.operations = operations;
         return authorize_services(services, session);
     }
 };
@@ -127,11 +192,38 @@ struct OperationCase {
             [](AuthorizedServices& s) { s.inventory->op(__VA_ARGS__); }              \
     }
 
+#define MAINTENANCE_CASE(op, permission, ...)                                          \
+    OperationCase {                                                                    \
+        SERVICE_MAINTENANCE, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.maintenance, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.maintenance->op(__VA_ARGS__); }              \
+    }
+
+#define ASSETS_CASE(op, permission, ...)                                          \
+    OperationCase {                                                               \
+        SERVICE_ASSETS, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.assets, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.assets->op(__VA_ARGS__); }              \
+    }
+#define IMPORTING_CASE(op, permission, ...)                                          \
+    OperationCase {                                                                  \
+        SERVICE_IMPORTING, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.importing, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.importing->op(__VA_ARGS__); }              \
+    }
+
 #define REPORTS_CASE(op, permission, ...)                                          \
     OperationCase {                                                                \
         SERVICE_REPORTS, #op, permission,                                          \
             [](Mocks& m, int times) { EXPECT_CALL(*m.reports, op).Times(times); }, \
             [](AuthorizedServices& s) { s.reports->op(__VA_ARGS__); }              \
+    }
+
+#define OPERATIONS_CASE(op, permission, ...)                                          \
+    OperationCase {                                                                   \
+        SERVICE_OPERATIONS, #op, permission,                                          \
+            [](Mocks& m, int times) { EXPECT_CALL(*m.operations, op).Times(times); }, \
+            [](AuthorizedServices& s) { s.operations->op(__VA_ARGS__); }              \
     }
 
 const std::optional<QString> NONE = std::nullopt;
@@ -155,6 +247,8 @@ std::vector<OperationCase> operation_cases() {
         CATALOG_CASE(delete_location, PERM_CATALOG_MANAGE, 1),
 
         INVENTORY_CASE(list_materials, NONE, {}),
+        INVENTORY_CASE(list_material_rows, NONE, {}),
+        INVENTORY_CASE(list_material_choices, NONE),
         INVENTORY_CASE(get_material, NONE, 1),
         INVENTORY_CASE(suggest_next_sku, NONE),
         INVENTORY_CASE(list_movements, NONE, {}),
@@ -166,14 +260,44 @@ std::vector<OperationCase> operation_cases() {
         INVENTORY_CASE(register_exit, PERM_STOCK_MANAGE, 1, 2.0, {}),
         INVENTORY_CASE(set_stock, PERM_STOCK_MANAGE, 1, 2.0, {}),
 
+        MAINTENANCE_CASE(verify_backup, NONE, QStringLiteral("copia.db"), {}),
+        MAINTENANCE_CASE(create_backup, PERM_BACKUP, std::nullopt, {}),
+        MAINTENANCE_CASE(restore_backup, PERM_BACKUP, QStringLiteral("copia.db"), {}),
+        MAINTENANCE_CASE(export_xlsx, PERM_EXPORT, std::nullopt, {}),
+        MAINTENANCE_CASE(export_materials_csv, PERM_EXPORT, QStringLiteral("a.csv"), {}),
+
+        ASSETS_CASE(prepare_photo, NONE, QStringLiteral("foto.jpg")),
+        ASSETS_CASE(photo_data, NONE, 1),
+        ASSETS_CASE(set_photo, PERM_ARTICLES_MANAGE, 1, QStringLiteral("foto.jpg")),
+        ASSETS_CASE(set_photo_data, PERM_ARTICLES_MANAGE, 1, QByteArray("x"), PNG_MIME_TYPE),
+        ASSETS_CASE(clear_photo, PERM_ARTICLES_MANAGE, 1),
+
+        IMPORTING_CASE(preview, NONE, QStringLiteral("a.csv"), {}),
+        IMPORTING_CASE(execute, PERM_ARTICLES_MANAGE, MaterialImportPreview{}, {}),
+        IMPORTING_CASE(create_template, PERM_ARTICLES_MANAGE, QStringLiteral("p.xlsx")),
         REPORTS_CASE(inventory_report, NONE, {}),
         REPORTS_CASE(movement_report, NONE, {}),
+        REPORTS_CASE(commercial_report, NONE, {}),
         REPORTS_CASE(export_csv, PERM_EXPORT, QStringLiteral("informe.csv"), {}, {}),
         REPORTS_CASE(export_pdf, PERM_EXPORT, QStringLiteral("informe.pdf"), {}, {}, {}, {}, {}),
+        OPERATIONS_CASE(list_count_sessions, NONE, 100),
+        OPERATIONS_CASE(get_count_session, NONE, 1),
+        OPERATIONS_CASE(list_count_lines, NONE, 1),
+        OPERATIONS_CASE(resolve_scan, NONE, QStringLiteral("MAT-000001")),
+        OPERATIONS_CASE(start_count, PERM_STOCK_MANAGE, std::nullopt, QString()),
+        OPERATIONS_CASE(set_counted_quantity, PERM_STOCK_MANAGE, 1, 2.0),
+        OPERATIONS_CASE(fill_pending_with_expected, PERM_STOCK_MANAGE, 1),
+        OPERATIONS_CASE(ensure_count_line_from_scan, PERM_STOCK_MANAGE, 1, QStringLiteral("MAT-000001")),
+        OPERATIONS_CASE(finalize_count, PERM_STOCK_MANAGE, 1),
+        OPERATIONS_CASE(cancel_count, PERM_STOCK_MANAGE, 1),
+        OPERATIONS_CASE(export_material_labels, PERM_EXPORT, {1}, QStringLiteral("a.pdf"), 1),
+        OPERATIONS_CASE(export_material_labels_custom, PERM_EXPORT, {1}, QStringLiteral("a.pdf"), 1,
+                        QStringLiteral("small"), QStringLiteral("qr"), true),
+        OPERATIONS_CASE(export_location_labels, PERM_EXPORT, {1}, QStringLiteral("u.pdf"), 1),
     };
 }
 
-TEST(Authorization, EveryCatalogAndInventoryOperationForEveryBuiltInRole) {
+TEST(Authorization, EveryWrappedOperationForEveryBuiltInRole) {
     ASSERT_EQ(role_definitions().size(), 4u);
     for (const RoleDefinition& role : role_definitions()) {
         for (const OperationCase& c : operation_cases()) {
@@ -182,6 +306,10 @@ TEST(Authorization, EveryCatalogAndInventoryOperationForEveryBuiltInRole) {
             Mocks mocks;
             AuthorizedServices services = mocks.authorize(session_of(role));
             c.expect(mocks, allowed ? 1 : 0);  // a refused call never reaches the service
+            // What the user interface is told agrees with what the proxy does.
+            const std::optional<QString> missing =
+                missing_permission(*services.session, c.service, c.operation);
+            EXPECT_EQ(missing, allowed ? std::nullopt : c.permission);
             if (allowed) {
                 EXPECT_NO_THROW(c.call(services));
             } else {
@@ -193,7 +321,15 @@ TEST(Authorization, EveryCatalogAndInventoryOperationForEveryBuiltInRole) {
 
 TEST(Authorization, WhatEachBuiltInRoleMayChange) {
     // Role names against the operations that change data, written out by hand.
-    const std::set<std::string_view> stock = {"register_entry", "register_exit", "set_stock"};
+    const std::set<std::string_view> stock = {"register_entry",
+                                              "register_exit",
+                                              "set_stock",
+                                              "start_count",
+                                              "set_counted_quantity",
+                                              "fill_pending_with_expected",
+                                              "ensure_count_line_from_scan",
+                                              "finalize_count",
+                                              "cancel_count"};
     for (const RoleDefinition& role : role_definitions()) {
         for (const OperationCase& c : operation_cases()) {
             if (!c.permission) {
@@ -212,16 +348,22 @@ TEST(Authorization, WhatEachBuiltInRoleMayChange) {
 }
 
 TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
+    // The services whose every operation has a case above (the photo service draws no codes yet).
+    const auto compared = [](std::string_view service, std::string_view operation) {
+        return service == SERVICE_CATALOG || service == SERVICE_INVENTORY || service == SERVICE_MAINTENANCE ||
+               service == SERVICE_IMPORTING || service == SERVICE_REPORTS || service == SERVICE_OPERATIONS ||
+               (service == SERVICE_ASSETS && operation != "qr_svg" && operation != "barcode_svg");
+    };
     std::set<std::pair<std::string_view, std::string_view>> tested;
     for (const OperationCase& c : operation_cases()) {
-        if (c.service == SERVICE_CATALOG || c.service == SERVICE_INVENTORY) {
+        if (compared(c.service, c.operation)) {
             tested.insert({c.service, c.operation});
         }
         EXPECT_EQ(required_permission(c.service, c.operation), c.permission) << c.operation;
     }
     std::set<std::pair<std::string_view, std::string_view>> listed;
     for (const OperationPermission& row : permission_table()) {
-        if (row.service == SERVICE_CATALOG || row.service == SERVICE_INVENTORY) {
+        if (compared(row.service, row.operation)) {
             listed.insert({row.service, row.operation});
         }
         if (row.permission) {
@@ -258,7 +400,7 @@ TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
     for (const auto& s : samples) {
         EXPECT_EQ(required_permission(s.service, s.operation), s.permission) << s.operation;
     }
-    EXPECT_EQ(permission_table().size(), 26u + 5u + 7u + 3u + 27u + 13u + 5u);
+    EXPECT_EQ(permission_table().size(), 28u + 5u + 7u + 3u + 28u + 13u + 5u);
 }
 
 TEST(Authorization, AnOperationMissingFromTheTableFailsClosed) {
@@ -305,6 +447,7 @@ TEST(Authorization, AuthorizeServicesWrapsWithoutExposingTheServices) {
     ApplicationServices record;
     record.catalog = mocks.catalog;
     record.inventory = mocks.inventory;
+    record.operations = mocks.operations;
     record.auth = std::make_shared<AuthService>(std::make_shared<SQLiteAuthGateway>(temp.shared()));
     AuthSession everything;
     everything.permissions = ALL_PERMISSIONS;
@@ -317,11 +460,12 @@ TEST(Authorization, AuthorizeServicesWrapsWithoutExposingTheServices) {
     EXPECT_NE(services.catalog.get(), mocks.catalog.get());
     EXPECT_FALSE(std::dynamic_pointer_cast<MockCatalogApi>(services.catalog));
     EXPECT_FALSE(std::dynamic_pointer_cast<MockInventoryApi>(services.inventory));
+    ASSERT_TRUE(services.operations);
+    EXPECT_FALSE(std::dynamic_pointer_cast<MockOperationsApi>(services.operations));
     EXPECT_FALSE(services.maintenance);
     EXPECT_FALSE(services.assets);
     EXPECT_FALSE(services.importing);
     EXPECT_FALSE(services.commercial);
-    EXPECT_FALSE(services.operations);
     EXPECT_FALSE(services.reports);
     // The account service checks the acting session itself and is handed on as it is.
     EXPECT_EQ(services.auth, record.auth);

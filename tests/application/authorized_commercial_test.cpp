@@ -49,6 +49,7 @@ public:
     MOCK_METHOD(std::vector<StockTransfer>, list_transfers, (Id, int), (override));
     MOCK_METHOD(TradeDocument, record_trade_document, (const TradeDocumentRequest&), (override));
     MOCK_METHOD(std::vector<TradeDocument>, list_trade_documents, (const TradeDocumentQuery&), (override));
+    MOCK_METHOD(std::int64_t, count_trade_documents, (const TradeDocumentQuery&), (override));
     MOCK_METHOD(std::vector<TradeLine>, get_trade_lines, (Id), (override));
     MOCK_METHOD(TradeDocument, reverse_trade_document, (Id, const std::optional<QString>&, const QString&),
                 (override));
@@ -84,6 +85,7 @@ std::vector<CommercialCase> commercial_cases() {
         COMMERCIAL_CASE(list_location_contents, false, , 1),
         COMMERCIAL_CASE(list_transfers, false, , 1),
         COMMERCIAL_CASE(list_trade_documents, false, , {}),
+        COMMERCIAL_CASE(count_trade_documents, false, , {}),
         COMMERCIAL_CASE(get_trade_lines, false, , 1),
         COMMERCIAL_CASE(economic_summary, false, , ),
         COMMERCIAL_CASE(save_supplier, true, , std::nullopt, {.name = QStringLiteral("Alfa")}),

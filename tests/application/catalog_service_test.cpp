@@ -56,6 +56,11 @@ struct FieldCase {
     std::function<void(CatalogService&, const QString&)> call;
 };
 
+// Failure messages name the row, not its bytes.
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 Category stored_category(const QString& name, const QString& description) {
     Category row = category_row(7);
     row.name = name;
@@ -229,6 +234,11 @@ struct HierarchyCase {
     QString message;  // empty: accepted
 };
 
+// Failure messages name the row, not its bytes.
+void PrintTo(const HierarchyCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 std::vector<HierarchyCase> category_hierarchy_cases() {
     // 1 > 2 > 3, plus an inactive top category 4 with an inactive child 5; 6 and 7 point at each other.
     const std::vector<Category> tree = {
@@ -284,6 +294,11 @@ struct LocationCase {
     std::function<void(CatalogService&)> call;
     QString message;  // empty: accepted
 };
+
+// Failure messages name the row, not its bytes.
+void PrintTo(const LocationCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 std::vector<LocationCase> location_hierarchy_cases() {
     // 1 > 2 > 3, inactive 4 with an inactive child 8 (and its active child 9); 6 and 7 point at each other.
@@ -428,6 +443,17 @@ Category find_category(CatalogService& catalog, Id id) {
         }
     }
     throw std::runtime_error("category not listed");
+}
+
+TEST_F(CatalogServiceOnDatabase, ARecordCreatedInactiveIsStoredInactive) {
+    const Category category = catalog.create_category({.name = QStringLiteral("Retirados"), .active = false});
+    const Unit unit = catalog.create_unit({.name = QStringLiteral("Palé"), .active = false});
+    const Location location = catalog.create_location(
+        {.code = QStringLiteral("V-1"), .name = QStringLiteral("Vieja"), .active = false});
+    EXPECT_FALSE(category.active);
+    EXPECT_FALSE(unit.active);
+    EXPECT_FALSE(location.active);
+    EXPECT_FALSE(find_category(catalog, category.id).active);
 }
 
 TEST_F(CatalogServiceOnDatabase, AnUpdateFromTheListedRecordKeepsParentAndInactivity) {

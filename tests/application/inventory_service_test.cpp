@@ -34,7 +34,14 @@ Material material_row(Id id, double stock = 0.0, Id unit_id = PIECES, std::optio
     row.unit_name = unit_id == LITRES ? QStringLiteral("Litro") : QStringLiteral("Pieza");
     row.unit_allow_decimals = unit_id == LITRES;
     row.location_id = location_id;
+    row.location_active = location_id.has_value();
     row.stock = stock;
+    return row;
+}
+
+// The article as read when its usual location has been deactivated.
+Material at_inactive_location(Material row) {
+    row.location_active = false;
     return row;
 }
 
@@ -99,6 +106,11 @@ struct ArticleField {
     QString phrase;  // empty for optional fields
     std::function<void(MaterialFields&, const QString&)> set;
 };
+
+// Failure messages name the row, not its bytes.
+void PrintTo(const ArticleField& c, std::ostream* os) {
+    *os << c.label;
+}
 
 std::vector<ArticleField> article_fields() {
     return {
@@ -174,6 +186,11 @@ struct OrderCase {
     std::function<void(MaterialFields&)> change;
     QString message;
 };
+
+// Failure messages name the row, not its bytes.
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 // Each row breaks two or more rules; the message shows which check runs first.
 std::vector<OrderCase> create_order_cases() {
@@ -339,6 +356,11 @@ struct MovementKind {
     QString inactive_location;
 };
 
+// Failure messages name the row, not its bytes.
+void PrintTo(const MovementKind& c, std::ostream* os) {
+    *os << c.label;
+}
+
 std::vector<MovementKind> movement_kinds() {
     return {
         {"entry",
@@ -388,7 +410,8 @@ TEST_P(MovementChecks, ChecksRunInOrderAndNothingIsWrittenOnFailure) {
     Material inactive = material_row(ARTICLE);
     inactive.active = false;
     ON_CALL(*materials, get_material(ARTICLE)).WillByDefault(Return(inactive));
-    ON_CALL(*materials, get_material(11)).WillByDefault(Return(material_row(11, 0.0, PIECES, 5)));
+    ON_CALL(*materials, get_material(11))
+        .WillByDefault(Return(at_inactive_location(material_row(11, 0.0, PIECES, 5))));
     ON_CALL(*locations, get_location(5)).WillByDefault(Return(location_row(5, false)));
     const MovementDetails long_reference{.reference = QStringLiteral("r").repeated(161)};
 
@@ -418,6 +441,9 @@ TEST_P(MovementChecks, LocationIsTheGivenOneElseTheUsualOneElseNone) {
     const MovementKind& kind = GetParam();
     ON_CALL(*materials, get_material(11)).WillByDefault(Return(material_row(11, 10.0, PIECES, 5)));
     ON_CALL(*materials, get_material(12)).WillByDefault(Return(material_row(12, 10.0, PIECES)));
+    // The article read says whether its usual location is active; only another location is read.
+    EXPECT_CALL(*locations, get_location(5)).Times(0);
+    EXPECT_CALL(*locations, get_location(6)).Times(1);
     kind.call(service, 11, 1.0, {.location_id = 6});
     kind.call(service, 11, 1.0,
               {.reference = QStringLiteral(" albarán 7 "), .notes = QStringLiteral(" ok ")});
@@ -468,7 +494,8 @@ TEST_F(InventoryServiceChecks, SetStockChecksRunInOrder) {
     Material inactive = material_row(ARTICLE);
     inactive.active = false;
     ON_CALL(*materials, get_material(ARTICLE)).WillByDefault(Return(inactive));
-    ON_CALL(*materials, get_material(11)).WillByDefault(Return(material_row(11, 4.0, PIECES, 5)));
+    ON_CALL(*materials, get_material(11))
+        .WillByDefault(Return(at_inactive_location(material_row(11, 4.0, PIECES, 5))));
     ON_CALL(*locations, get_location(5)).WillByDefault(Return(location_row(5, false)));
     const MovementDetails bad_details{.reference = QStringLiteral("r").repeated(161), .location_id = 5};
 
@@ -671,6 +698,19 @@ TEST_F(InventoryServiceOnDatabase, QuantitiesAndBalancesStayWhereThousandthsAreE
     // At the top of the range a thousandth still counts.
     inventory.register_exit(oil.id, 0.001);
     EXPECT_EQ(inventory.get_material(oil.id).stock, 999'999'998.999);
+}
+
+TEST_F(InventoryServiceOnDatabase, SearchTextIsBoundedInCharactersBelowSqlitesPatternLimit) {
+    article(QStringLiteral("ÑU-1"));
+    // 200 two-byte characters are taken; a longer text never reaches SQLite's LIKE.
+    EXPECT_NO_THROW(inventory.list_materials({.search = QStringLiteral("ñ").repeated(200)}));
+    for (const int length : {201, 25'000}) {
+        EXPECT_EQ(error_message<ValidationError>(
+                      [&] { inventory.list_materials({.search = QStringLiteral("ñ").repeated(length)}); }),
+                  QStringLiteral("La búsqueda no puede superar 200 caracteres."))
+            << length;
+    }
+    EXPECT_EQ(inventory.list_materials({.search = QStringLiteral("  ÑU-1 ")}).size(), 1u);
 }
 
 TEST_F(InventoryServiceOnDatabase, UnitChangeNeedsAStockThatFitsTheNewUnit) {

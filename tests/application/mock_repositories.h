@@ -35,6 +35,8 @@ public:
 class MockMaterialRepository : public MaterialRepository {
 public:
     MOCK_METHOD(std::vector<Material>, list_materials, (const MaterialQuery&), (override));
+    MOCK_METHOD(std::vector<MaterialRow>, list_material_rows, (const MaterialQuery&), (override));
+    MOCK_METHOD(std::vector<MaterialChoice>, list_material_choices, (), (override));
     MOCK_METHOD(Material, get_material, (Id), (override));
     MOCK_METHOD(Material, create_material, (const MaterialFields&), (override));
     MOCK_METHOD(Material, update_material, (Id, const MaterialUpdate&), (override));

@@ -51,21 +51,26 @@ TEST(PasswordHasher, VerifiesPinnedStoredHashes) {
     EXPECT_FALSE(PasswordHasher::verify(QStringLiteral("abc"), spaced_hash, spaced_salt, 100000));
 }
 
-TEST(PasswordHasher, HashesWithTheProductionParametersAndFreshSalts) {
+// The one test that pays for the production count: a single hash with it.
+TEST(PasswordHasher, HashesWithTheProductionParameters) {
     const PasswordHash stored = PasswordHasher().hash_password(QStringLiteral("secreto-1"));
     EXPECT_EQ(stored.iterations, 600000);
     EXPECT_EQ(stored.hash.size(), 44);
     EXPECT_EQ(stored.salt.size(), 24);
     ASSERT_TRUE(PasswordHasher::decode_base64_strict(stored.salt));
     EXPECT_EQ(PasswordHasher::decode_base64_strict(stored.salt)->size(), PasswordHasher::SALT_BYTES);
-    EXPECT_TRUE(PasswordHasher::verify(QStringLiteral("secreto-1"), stored));
-    EXPECT_FALSE(PasswordHasher::verify(QStringLiteral("secreto-2"), stored));
+}
 
+TEST(PasswordHasher, EveryHashHasAFreshSaltAndVerifiesItsOwnPasswordOnly) {
     const PasswordHasher cheap(PasswordHasher::MIN_ITERATIONS);
+    const PasswordHash first = cheap.hash_password(QStringLiteral("secreto-1"));
     const PasswordHash again = cheap.hash_password(QStringLiteral("secreto-1"));
-    EXPECT_NE(again.salt, stored.salt);
-    EXPECT_NE(again.hash, stored.hash);
+    EXPECT_EQ(first.iterations, PasswordHasher::MIN_ITERATIONS);
+    EXPECT_NE(again.salt, first.salt);
+    EXPECT_NE(again.hash, first.hash);
+    EXPECT_TRUE(PasswordHasher::verify(QStringLiteral("secreto-1"), first));
     EXPECT_TRUE(PasswordHasher::verify(QStringLiteral("secreto-1"), again));
+    EXPECT_FALSE(PasswordHasher::verify(QStringLiteral("secreto-2"), first));
 }
 
 TEST(PasswordHasher, RefusesTooFewIterationsForNewHashes) {

@@ -33,6 +33,11 @@ struct LengthCase {
     QString unit;  // repeated to build the value
 };
 
+// Failure messages name the row, not its bytes.
+void PrintTo(const LengthCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class RequiredTextLength : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(RequiredTextLength, AcceptsTheLimitInCharactersAndRefusesOneMore) {

@@ -1,17 +1,22 @@
 #include "domain/stock_status.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace almacenario {
 namespace {
 
 struct StatusCase {
+    const char* label;
     double stock;
     double minimum;
     const char* expected;
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.stock << " / " << c.minimum; }
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.label << ": " << c.stock << " / " << c.minimum;
+}
 
 class StockStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
@@ -21,14 +26,15 @@ TEST_P(StockStatusTest, FirstMatchingRuleWins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StockStatusTest,
-                         ::testing::Values(StatusCase{0, 5, "agotado"},      // empty beats low
-                                           StatusCase{-1, 0, "agotado"},     // negative arithmetic
-                                           StatusCase{1e-12, 0, "agotado"},  // zero within tolerance
-                                           StatusCase{5, 5, "bajo"},         // at the minimum
-                                           StatusCase{5 + 1e-12, 5, "bajo"},
-                                           StatusCase{4.5, 5, "bajo"},
-                                           StatusCase{5, 0, "correcto"},  // no minimum, never low
-                                           StatusCase{5.5, 5, "correcto"}));
+                         ::testing::Values(StatusCase{"empty beats low", 0, 5, "agotado"},
+                                           StatusCase{"negative arithmetic", -1, 0, "agotado"},
+                                           StatusCase{"zero within tolerance", 1e-12, 0, "agotado"},
+                                           StatusCase{"at the minimum", 5, 5, "bajo"},
+                                           StatusCase{"minimum within tolerance", 5 + 1e-12, 5, "bajo"},
+                                           StatusCase{"under the minimum", 4.5, 5, "bajo"},
+                                           StatusCase{"no minimum never low", 5, 0, "correcto"},
+                                           StatusCase{"above the minimum", 5.5, 5, "correcto"}),
+                         testing::LabelName());
 
 }  // namespace
 }  // namespace almacenario

@@ -26,6 +26,11 @@ struct TranslationCase {
     QString message;
 };
 
+// Failure messages name the row, not its bytes.
+void PrintTo(const TranslationCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class IntegrityTranslationTest : public ::testing::TestWithParam<TranslationCase> {
 protected:
     void SetUp() override {

@@ -17,7 +17,8 @@ struct PurgeFailure : std::runtime_error {
 std::map<QString, QString> trigger_definitions(Database& db) {
     return db.read([](Connection& c) {
         std::map<QString, QString> triggers;
-        Statement rows = c.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'"));
+        Statement rows =
+            c.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'"));
         while (rows.step()) {
             triggers[rows.text(0)] = rows.text(1);
         }
@@ -36,7 +37,8 @@ protected:
         });
     }
     std::int64_t movement_count() {
-        return temp.db().read([](Connection& c) { return *c.query_int64(QStringLiteral("SELECT COUNT(*) FROM movements")); });
+        return temp.db().read(
+            [](Connection& c) { return *c.query_int64(QStringLiteral("SELECT COUNT(*) FROM movements")); });
     }
 
     testing::TempDatabase temp;
@@ -45,13 +47,15 @@ protected:
 TEST_F(PurgeGuardTest, LiftsProtectionOnlyInsideTheScope) {
     const auto before = trigger_definitions(temp.db());
     temp.db().write([](Connection& c) {
-        allow_explicit_hard_delete(c, [&] { c.execute_script(QStringLiteral("DELETE FROM movements WHERE id = 2")); });
+        allow_explicit_hard_delete(
+            c, [&] { c.execute_script(QStringLiteral("DELETE FROM movements WHERE id = 2")); });
     });
     EXPECT_EQ(movement_count(), 1);
     EXPECT_EQ(trigger_definitions(temp.db()), before);
 
     const QString refused = testing::error_message<SqliteError>([&] {
-        temp.db().write([](Connection& c) { c.execute_script(QStringLiteral("UPDATE movements SET notes = 'x'")); });
+        temp.db().write(
+            [](Connection& c) { c.execute_script(QStringLiteral("UPDATE movements SET notes = 'x'")); });
     });
     EXPECT_TRUE(refused.contains(QStringLiteral("movimientos_inmutables"))) << refused.toStdString();
 }
@@ -74,8 +78,9 @@ TEST_F(PurgeGuardTest, RecreationFailureNeverHidesThePurgeFailure) {
     // The purge leaves a clashing trigger behind, so re-creating the original one fails too.
     EXPECT_THROW(temp.db().write([](Connection& c) {
         allow_explicit_hard_delete(c, [&] {
-            c.execute_script(QStringLiteral(
-                "CREATE TRIGGER trg_movements_immutable_update BEFORE UPDATE ON movements BEGIN SELECT 1; END"));
+            c.execute_script(
+                QStringLiteral("CREATE TRIGGER trg_movements_immutable_update BEFORE UPDATE ON movements "
+                               "BEGIN SELECT 1; END"));
             throw PurgeFailure();
         });
     }),
@@ -84,13 +89,17 @@ TEST_F(PurgeGuardTest, RecreationFailureNeverHidesThePurgeFailure) {
 }
 
 TEST_F(PurgeGuardTest, MissingTriggerStaysMissing) {
-    temp.db().write([](Connection& c) { c.execute_script(QStringLiteral("DROP TRIGGER trg_stock_transfers_immutable_update")); });
+    temp.db().write([](Connection& c) {
+        c.execute_script(QStringLiteral("DROP TRIGGER trg_stock_transfers_immutable_update"));
+    });
     temp.db().write([](Connection& c) { allow_explicit_hard_delete(c, [] {}); });
-    EXPECT_EQ(trigger_definitions(temp.db()).count(QStringLiteral("trg_stock_transfers_immutable_update")), 0u);
+    EXPECT_EQ(trigger_definitions(temp.db()).count(QStringLiteral("trg_stock_transfers_immutable_update")),
+              0u);
 }
 
 TEST_F(PurgeGuardTest, RefusesOutsideAWriteTransaction) {
-    temp.db().read([](Connection& c) { EXPECT_THROW(allow_explicit_hard_delete(c, [] {}), std::logic_error); });
+    temp.db().read(
+        [](Connection& c) { EXPECT_THROW(allow_explicit_hard_delete(c, [] {}), std::logic_error); });
 }
 
 TEST_F(PurgeGuardTest, KnowsEveryProtectiveTriggerOfTheSchema) {

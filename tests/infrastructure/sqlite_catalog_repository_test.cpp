@@ -210,6 +210,11 @@ struct DeleteUnitCase {
     int units_after;
 };
 
+// Failure messages name the row, not its bytes.
+void PrintTo(const DeleteUnitCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 // The seed unit "Unidad" has id 1 and no decimals; some cases rename it out of the way.
 class DeleteUnitTest : public CatalogStoreTest, public ::testing::WithParamInterface<DeleteUnitCase> {};
 

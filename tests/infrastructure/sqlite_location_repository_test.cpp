@@ -111,6 +111,11 @@ struct CreateCase {
     QString rows_after;
 };
 
+// Failure messages name the row, not its bytes.
+void PrintTo(const CreateCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class CreateLocationTest : public LocationStoreTest, public ::testing::WithParamInterface<CreateCase> {};
 
 TEST_P(CreateLocationTest, DecidesBetweenReuseInsertAndRefusal) {
@@ -323,6 +328,11 @@ struct MoveCase {
     const char* old_after;
 };
 
+// Failure messages name the row, not its bytes.
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class MoveLocationTest : public LocationStoreTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveLocationTest, InsertsAtThePositionAndRenumbersBothParents) {
@@ -435,6 +445,11 @@ struct CopyNameCase {
     QString copy_name;
     std::optional<QString> copy_code;
 };
+
+// Failure messages name the row, not its bytes.
+void PrintTo(const CopyNameCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class CopyNamingTest : public LocationStoreTest, public ::testing::WithParamInterface<CopyNameCase> {};
 

@@ -3,6 +3,8 @@
 #include "domain/errors.h"
 #include "infrastructure/database/database.h"
 #include "infrastructure/database/purge_guard.h"
+#include "infrastructure/sqlite/sqlite_catalog_repository.h"
+#include "infrastructure/sqlite/sqlite_location_repository.h"
 #include "infrastructure/sqlite/sqlite_stock_repository.h"
 #include "support/temp_database.h"
 
@@ -13,6 +15,14 @@
 #include <map>
 
 namespace almacenario {
+
+// Readable failures when two records differ.
+static void PrintTo(const Material& m, std::ostream* out) {
+    *out << m.sku.toStdString() << " [" << m.category_name.value_or(QStringLiteral("-")).toStdString()
+         << " | " << m.location_path.value_or(QStringLiteral("-")).toStdString() << " | "
+         << m.unit_name.toStdString() << " | " << m.stock << " " << stored_word(m.stock_status).toStdString() << "]";
+}
+
 namespace {
 
 const QString DUPLICATE = QStringLiteral("Ya existe un registro con uno de los valores únicos indicados.");
@@ -139,10 +149,11 @@ TEST_F(SqliteMaterialRepositoryTest, UpdateWritesEveryFieldAndReadsBack) {
     temp.db().write(insert_trees);
     const Material original = repo.create_material(
         {QStringLiteral("A-1"), QStringLiteral("Viejo"), QStringLiteral("d"), 1, 1, 1, QStringLiteral("b"),
-         QStringLiteral("r"), QStringLiteral("111"), QStringLiteral("n"), 1});
-    MaterialUpdate update{{QStringLiteral("A-2"), QStringLiteral("Nuevo"), QStringLiteral("d2"), 4, 2, 4,
-                           QStringLiteral("b2"), QStringLiteral("r2"), std::nullopt, QStringLiteral("n2"), 7},
-                          false};
+         QStringLiteral("r"), QStringLiteral("111"), QStringLiteral("n"), 1, true});
+    MaterialUpdate update{
+        {QStringLiteral("A-2"), QStringLiteral("Nuevo"), QStringLiteral("d2"), 4, 2, 4, QStringLiteral("b2"),
+         QStringLiteral("r2"), std::nullopt, QStringLiteral("n2"), 7, true},
+        false};
     const Material updated = repo.update_material(original.id, update);
 
     EXPECT_EQ(updated.sku, "A-2");
@@ -429,6 +440,77 @@ TEST_F(SqliteMaterialRepositoryTest, LongListingMatchesSqliteOrderAndTimeStamps)
     ASSERT_EQ(by_sqlite("1").size(), 300);
     EXPECT_EQ(rows(repo.list_materials({})), by_sqlite("1"));
     EXPECT_EQ(rows(repo.list_materials({.search = QStringLiteral("tuerca")})), by_sqlite("name = 'Tuerca'"));
+
+    // The compact listings keep that order.
+    QStringList row_skus;
+    for (const MaterialRow& row : repo.list_material_rows({})) {
+        row_skus << row.sku;
+    }
+    QStringList choice_skus;
+    for (const MaterialChoice& choice : repo.list_material_choices()) {
+        choice_skus << choice.sku;
+    }
+    EXPECT_EQ(row_skus, skus(repo.list_materials({})));
+    EXPECT_EQ(choice_skus, row_skus);
+}
+
+// Single-row reads walk up from their own row while listings compute every path from the roots:
+// both must describe the same article, movement, category and location identically.
+TEST_F(SqliteMaterialRepositoryTest, SingleRowReadsAgreeWithTheListings) {
+    temp.db().write([](Connection& c) {
+        insert_trees(c);
+        c.execute_script(QStringLiteral(
+            "INSERT INTO categories (id, name, parent_id) VALUES (5, 'Fijas', 3);"
+            "INSERT INTO locations (id, name, parent_id, active) VALUES (5, 'Caja 7', 3, 1), (6, 'Cerrado', "
+            "4, 0);"
+            "INSERT INTO materials (id, sku, name, category_id, unit_id, location_id, minimum_stock, active)"
+            " VALUES (1, 'A', 'Llave fija', 5, 2, 5, 4, 1), (2, 'B', 'Brocha', 4, 1, 6, 0, 1),"
+            " (3, 'C', 'Suelto', NULL, 1, NULL, 2, 0), (4, 'D', 'Nivel', 2, 2, 3, 0, 1);"
+            "INSERT INTO material_photos (material_id, mime_type, image_data) VALUES (4, 'image/png', "
+            "x'00');"));
+    });
+    move(1, "entrada", 3.0, 5);
+    move(3, "entrada", 5.0);
+    move(4, "entrada", 2.5, 3);
+
+    const std::vector<Material> listed = repo.list_materials({.include_inactive = true});
+    ASSERT_EQ(listed.size(), 4u);
+    QStringList statuses;
+    for (const Material& material : listed) {
+        EXPECT_EQ(repo.get_material(material.id), material) << material.sku.toStdString();
+        statuses << material.sku + QLatin1Char('=') + stored_word(material.stock_status);
+    }
+    EXPECT_EQ(statuses, (QStringList{"B=agotado", "A=bajo", "D=correcto", "C=correcto"}));
+    const Material deepest = repo.get_material(1);
+    EXPECT_EQ(deepest.category_name, QStringLiteral("Herramientas > Manuales > Llaves > Fijas"));
+    EXPECT_EQ(deepest.location_path, QStringLiteral("Almacén > Estante A > Nivel 1 > Caja 7"));
+    EXPECT_EQ(deepest.unit_symbol, QStringLiteral("m"));
+    EXPECT_TRUE(deepest.location_active);
+    EXPECT_FALSE(repo.get_material(2).location_active);
+
+    const std::vector<MaterialRow> rows = repo.list_material_rows({.include_inactive = true});
+    ASSERT_EQ(rows.size(), listed.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Material& m = listed[i];
+        EXPECT_EQ(rows[i], (MaterialRow{m.id, m.sku, m.name, m.category_name, m.unit_name, m.unit_symbol,
+                                        m.location_path, m.minimum_stock, m.stock, m.stock_status}))
+            << m.sku.toStdString();
+    }
+
+    const Movement recorded =
+        stock.add_movement({1, MovementType::Entry, 1.5, QStringLiteral("albarán 3"), QStringLiteral("nota"), 5});
+    EXPECT_EQ(recorded, stock.list_movements(1, 1).at(0));
+    EXPECT_EQ(recorded.location_path, deepest.location_path);
+    EXPECT_EQ(recorded.resulting_stock, 4.5);
+
+    SQLiteCatalogRepository catalog(temp.shared());
+    for (const Category& category : catalog.list_categories(true)) {
+        EXPECT_EQ(catalog.get_category(category.id), category) << category.path.toStdString();
+    }
+    SQLiteLocationRepository locations(temp.shared());
+    for (const Location& location : locations.list_locations(true)) {
+        EXPECT_EQ(locations.get_location(location.id), location) << location.path.toStdString();
+    }
 }
 
 TEST_F(SqliteMaterialRepositoryTest, SuggestsTheNextSixDigitReference) {

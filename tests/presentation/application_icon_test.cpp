@@ -11,7 +11,7 @@ namespace {
 
 // The window icon travels inside the program, so an installed copy shows it wherever it runs from.
 TEST(ApplicationIcon, IsCompiledInWithEverySizeAWindowManagerAsksFor) {
-    testing::shell_application();
+    testing::test_application();
     const QIcon icon(QStringLiteral(":/") + APPLICATION_ICON);
     ASSERT_FALSE(icon.isNull());
     const QList<QSize> sizes = icon.availableSizes();

@@ -13,6 +13,7 @@
 #include "infrastructure/sqlite/sqlite_material_repository.h"
 #include "infrastructure/sqlite/sqlite_stock_repository.h"
 #include "support/temp_database.h"
+#include "test_application.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -39,16 +40,6 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
 }
 
 namespace almacenario::testing {
-
-inline QApplication& gui_application() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "almacenario_presentation_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives until the process ends
-    }
-    return *qobject_cast<QApplication*>(QCoreApplication::instance());
-}
 
 // Processes events until `done` holds or two seconds passed; returns `done()`.
 inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 2000) {
@@ -88,6 +79,14 @@ public:
     std::vector<Material> list_materials(const MaterialQuery& query) override {
         enter("list_materials");
         return inner_->list_materials(query);
+    }
+    std::vector<MaterialRow> list_material_rows(const MaterialQuery& query) override {
+        enter("list_material_rows");
+        return inner_->list_material_rows(query);
+    }
+    std::vector<MaterialChoice> list_material_choices() override {
+        enter("list_material_choices");
+        return inner_->list_material_choices();
     }
     Material get_material(Id id) override {
         enter("get_material");

@@ -142,7 +142,7 @@ TEST_F(CatalogsPageTest, CategoryButtonsOpenTheManager) {
     when_modal<CategoryManagerDialog>([&](CategoryManagerDialog* dialog) {
         form_id = dialog->current_id();
         dialog->description_edit()->setPlainText(QStringLiteral("Llaves y alicates"));
-        dialog->save_button()->click();
+        dialog->button(EditorAction::Save)->click();
     });
     page->edit_category_button()->click();
     EXPECT_EQ(form_id, hand);

@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(CommercialArticleDialogs, TariffsWithABadValueSaveNothingAndZerosSaveAllThree) {
-    TariffPricesDialog dialog(services(), std::nullopt, material());
+    TariffPricesDialog dialog(services(), material());
     dialog.editor(QStringLiteral("mayorista"))->set_values(Money::from_int(500, -2), Money{}, default_vat());
     dialog.editor(QStringLiteral("particular"))->vat_field()->setEditText(QStringLiteral("abc"));
     testing::SeenMessage refused;
@@ -41,7 +41,7 @@ TEST_F(CommercialArticleDialogs, TariffsWithABadValueSaveNothingAndZerosSaveAllT
     EXPECT_EQ(refused.text, QStringLiteral("El IVA no es válido."));
     EXPECT_EQ(count(QStringLiteral("material_sales_prices")), 0);
 
-    TariffPricesDialog zeros(services(), std::nullopt, material());
+    TariffPricesDialog zeros(services(), material());
     testing::SeenMessage done;
     testing::close_next_message_box(&done);
     EXPECT_TRUE(zeros.save());
@@ -50,7 +50,7 @@ TEST_F(CommercialArticleDialogs, TariffsWithABadValueSaveNothingAndZerosSaveAllT
 
     commercial.save_tariff_price(article_id, QStringLiteral("minorista"),
                                  {.gross = AmountInput("12.10"), .input_mode = INPUT_MODE_GROSS});
-    TariffPricesDialog loaded(services(), std::nullopt, material());
+    TariffPricesDialog loaded(services(), material());
     EXPECT_EQ(loaded.editor(QStringLiteral("minorista"))->net_field()->text(), QStringLiteral("10.00 €"));
     EXPECT_EQ(loaded.editor(QStringLiteral("minorista"))->input_mode(), INPUT_MODE_GROSS);
 }
@@ -60,7 +60,7 @@ TEST_F(CommercialArticleDialogs, RecordingAPriceLinksTheSupplierAndMovesThePrefe
     const Supplier south = commercial.save_supplier(std::nullopt, {.name = QStringLiteral("Sur")});
     commercial.set_material_supplier(article_id, north.id, {}, true);
 
-    MaterialSuppliersDialog dialog(services(), std::nullopt, material());
+    MaterialSuppliersDialog dialog(services(), material());
     choose_data(dialog.supplier_field(), id_value(south.id));
     EXPECT_TRUE(dialog.reference_field()->text().isEmpty());
     dialog.reference_field()->setText(QStringLiteral("S-9"));
@@ -85,7 +85,7 @@ TEST_F(CommercialArticleDialogs, ARefusedPriceKeepsThePreferredSupplier) {
     const Supplier north = commercial.save_supplier(std::nullopt, {.name = QStringLiteral("Norte")});
     const Supplier south = commercial.save_supplier(std::nullopt, {.name = QStringLiteral("Sur")});
     commercial.set_material_supplier(article_id, north.id, {}, true);
-    MaterialSuppliersDialog dialog(services(), std::nullopt, material());
+    MaterialSuppliersDialog dialog(services(), material());
     choose_data(dialog.supplier_field(), id_value(south.id));
     dialog.preferred_field()->setChecked(true);
     dialog.price_field()->vat_field()->setEditText(QStringLiteral("x"));
@@ -100,7 +100,7 @@ TEST_F(CommercialArticleDialogs, ARefusedPriceKeepsThePreferredSupplier) {
 }
 
 TEST_F(CommercialArticleDialogs, WithoutASupplierNothingIsSaved) {
-    MaterialSuppliersDialog dialog(services(), std::nullopt, material());
+    MaterialSuppliersDialog dialog(services(), material());
     EXPECT_FALSE(dialog.chosen_supplier().has_value());
     for (auto action : {&MaterialSuppliersDialog::save_link, &MaterialSuppliersDialog::record_price}) {
         testing::SeenMessage seen;
@@ -118,7 +118,7 @@ TEST_F(CommercialArticleDialogs, StockPerLocationOffersOnlyLocatedSourcesAndChec
     inventory.register_entry(article_id, 12, {.location_id = shelf});
     inventory.register_entry(article_id, 3);
 
-    StockLocationsDialog dialog(services(), std::nullopt, material());
+    StockLocationsDialog dialog(services(), material());
     EXPECT_EQ(dialog.table()->model()->rowCount(), 2);
     EXPECT_EQ(dialog.source_field()->count(), 1);
     EXPECT_EQ(dialog.source_field()->itemText(0), QStringLiteral("Estantería A (12)"));
@@ -140,7 +140,7 @@ TEST_F(CommercialArticleDialogs, StockPerLocationOffersOnlyLocatedSourcesAndChec
     EXPECT_EQ(dialog.target_field()->currentText(), QStringLiteral("Caja B"));
 
     const Id empty_article = article(QStringLiteral("E-1"));
-    StockLocationsDialog nothing(services(), std::nullopt, inventory.get_material(empty_article));
+    StockLocationsDialog nothing(services(), inventory.get_material(empty_article));
     testing::SeenMessage missing;
     testing::close_next_message_box(&missing);
     EXPECT_FALSE(nothing.transfer());
@@ -149,14 +149,14 @@ TEST_F(CommercialArticleDialogs, StockPerLocationOffersOnlyLocatedSourcesAndChec
 
 TEST_F(CommercialArticleDialogs, WritingButtonsAreDisabledWithoutTheCommercialRight) {
     const AuthSession viewer = session_with({PERM_INVENTORY_VIEW});
-    MaterialSuppliersDialog suppliers(services(), viewer, material());
-    TariffPricesDialog tariffs(services(), viewer, material());
-    StockLocationsDialog stock(services(), viewer, material());
+    MaterialSuppliersDialog suppliers(services(viewer), material());
+    TariffPricesDialog tariffs(services(viewer), material());
+    StockLocationsDialog stock(services(viewer), material());
     for (QPushButton* button :
          {suppliers.save_link_button(), suppliers.record_price_button(), suppliers.remove_link_button(),
           tariffs.save_button(), stock.transfer_button()}) {
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
-        EXPECT_EQ(button->toolTip(), QStringLiteral("Tu usuario no tiene el permiso de gestión comercial."));
+        EXPECT_TRUE(button->toolTip().contains(PERM_COMMERCIAL_MANAGE)) << button->toolTip().toStdString();
     }
 }
 

@@ -65,14 +65,14 @@ TEST(CommercialScreenshots, EveryWindowInSpanishAndGerman) {
     for (const QString& language : {QStringLiteral("es"), QStringLiteral("de")}) {
         apply_language(language, false);
         {
-            TradeEntryDialog entry(services, std::nullopt, material_id);
+            TradeEntryDialog entry(services, material_id);
             entry.add_line();
             save(entry, QStringLiteral("trade_entry_") + language);
             entry.resize(entry.minimumSizeHint());
             save(entry, QStringLiteral("trade_entry_minimum_") + language);
         }
         {
-            TradeHistoryDialog history(services, std::nullopt);
+            TradeHistoryDialog history(services);
             save(history, QStringLiteral("trade_history_") + language);
             history.resize(history.minimumSize());
             save(history, QStringLiteral("trade_history_minimum_") + language);
@@ -82,17 +82,17 @@ TEST(CommercialScreenshots, EveryWindowInSpanishAndGerman) {
             save(detail, QStringLiteral("trade_detail_") + language);
         }
         {
-            MaterialSuppliersDialog suppliers(services, std::nullopt, material);
+            MaterialSuppliersDialog suppliers(services, material);
             save(suppliers, QStringLiteral("material_suppliers_") + language);
             suppliers.resize(suppliers.minimumSize());
             save(suppliers, QStringLiteral("material_suppliers_minimum_") + language);
         }
         {
-            TariffPricesDialog tariffs(services, std::nullopt, material);
+            TariffPricesDialog tariffs(services, material);
             save(tariffs, QStringLiteral("tariff_prices_") + language);
         }
         {
-            StockLocationsDialog stock(services, std::nullopt, material);
+            StockLocationsDialog stock(services, material);
             save(stock, QStringLiteral("stock_locations_") + language);
         }
         {

@@ -12,11 +12,15 @@
 namespace almacenario::testing {
 
 struct CommercialViews : CommercialFixture {
-    QApplication& application = gui_application();
+    QApplication& application = test_application();
     std::shared_ptr<CommercialService> commercial_ptr{std::shared_ptr<CommercialService>{}, &commercial};
 
-    AuthorizedServices services() const {
-        return {.catalog = catalog_ptr, .inventory = inventory_ptr, .commercial = commercial_ptr};
+    // Without a session every action is offered (the windows are tested without the proxy).
+    AuthorizedServices services(std::optional<AuthSession> session = std::nullopt) const {
+        return {.catalog = catalog_ptr,
+                .inventory = inventory_ptr,
+                .commercial = commercial_ptr,
+                .session = std::move(session)};
     }
 
     static AuthSession session_with(PermissionSet permissions) {

@@ -42,7 +42,7 @@ QStringList headers(const QAbstractItemModel& model) {
 
 class DashboardPageTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::gui_application(); }
+    void SetUp() override { testing::test_application(); }
     ArticleServices data;
 };
 
@@ -94,7 +94,7 @@ TEST_F(DashboardPageTest, WithoutAlertsTheArticlesAreNotRead) {
     page.refresh();
     EXPECT_EQ(page.alerts_model()->rowCount(), 0);
     EXPECT_EQ(page.active_card()->value_label()->text(), QStringLiteral("1"));
-    EXPECT_EQ(data.inventory->calls["list_materials"], 0);
+    EXPECT_EQ(data.inventory->calls["list_material_rows"], 0);
 }
 
 TEST_F(DashboardPageTest, FailureIsShownAndChangesNothing) {

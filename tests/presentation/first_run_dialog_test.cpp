@@ -59,7 +59,7 @@ private:
 class FirstRunDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application();
+        testing::test_application();
         auth_ = testing::fast_auth_service(database_.shared());
         store(setting_key(Setting::InstallFreshStart), QStringLiteral("1"));
     }
@@ -82,7 +82,7 @@ protected:
 };
 
 TEST(FlagIcon, EveryLanguageHasItsFlagAndUnknownCodesNone) {
-    testing::shell_application();
+    testing::test_application();
     for (const InterfaceLanguage& language : interface_languages()) {
         const QImage image(QStringLiteral(":/flags/%1.png").arg(language.code));
         ASSERT_FALSE(image.isNull()) << language.code.toStdString();
@@ -122,7 +122,7 @@ TEST_F(FirstRunDialogTest, OpensWithTheInstallerLanguageSelectedAndSaved) {
     EXPECT_FALSE(dialog.language_button(QStringLiteral("es"))->isChecked());
     EXPECT_EQ(stored(setting_key(Setting::UiLanguage)).toString(), QStringLiteral("de"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Bienvenido a Almacenario"));
-    EXPECT_GE(dialog.minimumWidth(), 820);
+    EXPECT_GE(dialog.minimumSizeHint().width(), 820);
     EXPECT_EQ(dialog.continue_button()->text(), QStringLiteral("Continuar"));
     // Qt's own buttons follow the language; the dialog's own text stays for the translation manager.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);

@@ -65,3 +65,29 @@ TEST(FormattingTest, MovementTypesStartWithACapital) {
 
 }  // namespace
 }  // namespace almacenario
+
+namespace almacenario {
+namespace {
+
+TEST(FormattingTest, MoneyComesFromWholeCentsWithSpanishSeparators) {
+    const struct {
+        std::int64_t cents;
+        const char* currency;
+        const char* text;
+    } cases[] = {
+        {1250, "EUR", "12,50 €"},
+        {-110, "EUR", "-1,10 €"},
+        {0, "USD", "0,00 $"},
+        {123456789, "GBP", "1.234.567,89 £"},
+        {100000, "CHF", "1.000,00 CHF"},
+        {-99, "EUR", "-0,99 €"},
+        {std::numeric_limits<std::int64_t>::min(), "EUR", "-92.233.720.368.547.758,08 €"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_money_cents(c.cents, QString::fromLatin1(c.currency)), QString::fromUtf8(c.text))
+            << c.cents;
+    }
+}
+
+}  // namespace
+}  // namespace almacenario

@@ -1,6 +1,7 @@
 #include "presentation/components/status_pill.h"
 #include "presentation/theme/interactive_header_policy.h"
 #include "presentation/theme/theme.h"
+#include "test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,8 @@
 namespace almacenario {
 namespace {
 
-QApplication& application() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "almacenario_presentation_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives until the process ends
-    }
-    return *qobject_cast<QApplication*>(QCoreApplication::instance());
-}
-
 struct WithApplication {
-    WithApplication() { application(); }
+    WithApplication() { testing::test_application(); }
 };
 
 int total(const QList<int>& sizes) {
@@ -53,6 +44,8 @@ protected:
         table_ = std::make_unique<Table>();
         table_->model.setRowCount(2);
         table_->model.setColumnCount(static_cast<int>(asked.size()));
+        // Untitled columns: only the widths asked for count here.
+        table_->model.setHorizontalHeaderLabels(QStringList(asked.size(), QString()));
         table_->view.setModel(&table_->model);
         table_->view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         table_->view.show();
@@ -214,9 +207,9 @@ TEST_F(ColumnShareTest, ColumnsAddedLaterAreFittedToo) {
 
 // The real thing: the installed policy sizes a shown table to its contents, then fits it.
 TEST(HeaderPolicyContentsTest, ShortColumnsShowTheirWholeContentsInANarrowTable) {
-    application().setStyleSheet(build_stylesheet(THEME_DARK));
+    testing::test_application().setStyleSheet(build_stylesheet(THEME_DARK));
     InteractiveHeaderPolicy policy;
-    application().installEventFilter(&policy);
+    testing::test_application().installEventFilter(&policy);
     {
         QStandardItemModel model(3, 4);
         model.setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Ubicación"),
@@ -264,8 +257,83 @@ TEST(HeaderPolicyContentsTest, ShortColumnsShowTheirWholeContentsInANarrowTable)
         EXPECT_GE(shown[3], pill_cell);
         EXPECT_LT(shown[1], contents(1));
     }
-    application().removeEventFilter(&policy);
-    application().setStyleSheet(QString());
+    testing::test_application().removeEventFilter(&policy);
+    testing::test_application().setStyleSheet(QString());
+}
+
+// A table shown before its data arrives is sized to its contents again once the first rows come, and
+// again when the language changes the width of its titles.
+TEST(HeaderPolicyContentsTest, ATableFirstShownEmptyIsSizedToItsRowsAndToTranslatedTitles) {
+    testing::test_application().setStyleSheet(build_stylesheet(THEME_DARK));
+    InteractiveHeaderPolicy policy;
+    testing::test_application().installEventFilter(&policy);
+    {
+        QStandardItemModel model(0, 4);
+        model.setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Artículo"),
+                                         QStringLiteral("Tipo"), QStringLiteral("Notas")});
+        QTableView table;
+        table.setModel(&model);
+        table.resize(900, 200);
+        table.show();
+        QCoreApplication::processEvents();
+        QHeaderView* header = table.horizontalHeader();
+        const auto contents = [&](int column) {
+            return std::max(static_cast<const QAbstractItemView&>(table).sizeHintForColumn(column),
+                            header->sectionSizeHint(column));
+        };
+
+        model.appendRow({new QStandardItem(QStringLiteral("2026-12-20 14:03")),
+                         new QStandardItem(QStringLiteral("Tornillo hexagonal DIN 933 M8x40 inoxidable")),
+                         new QStandardItem(QStringLiteral("Entrada")),
+                         new QStandardItem(QStringLiteral("—"))});
+        QCoreApplication::processEvents();
+        EXPECT_GE(header->sectionSize(0), contents(0));  // the date is readable
+        EXPECT_GE(header->sectionSize(1), contents(1));
+        EXPECT_EQ(header->length(), table.viewport()->width());
+
+        model.setHeaderData(2, Qt::Horizontal, QStringLiteral("Bewegungsart der Buchung"));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&table, &change);
+        QCoreApplication::processEvents();
+        EXPECT_GE(header->sectionSize(2), header->sectionSizeHint(2));
+        EXPECT_EQ(header->length(), table.viewport()->width());
+    }
+    testing::test_application().removeEventFilter(&policy);
+    testing::test_application().setStyleSheet(QString());
+}
+
+// Short of room, cells elide before any title is cut.
+TEST(HeaderPolicyContentsTest, TitlesAreCutLast) {
+    testing::test_application().setStyleSheet(build_stylesheet(THEME_DARK));
+    InteractiveHeaderPolicy policy;
+    testing::test_application().installEventFilter(&policy);
+    {
+        QStandardItemModel model(1, 3);
+        model.setHorizontalHeaderLabels(
+            {QStringLiteral("Emplacement"), QStringLiteral("Référence"), QStringLiteral("Remarques")});
+        for (int column = 0; column < 3; ++column) {
+            model.setItem(0, column, new QStandardItem(QStringLiteral("Texte de vingt signes")));
+        }
+        QTableView table;
+        table.setModel(&model);
+        table.show();
+        QCoreApplication::processEvents();
+        QHeaderView* header = table.horizontalHeader();
+        const int titles =
+            header->sectionSizeHint(0) + header->sectionSizeHint(1) + header->sectionSizeHint(2);
+        const int frame = table.width() - table.viewport()->width();
+        table.resize(titles + 6 + frame, 200);
+        QCoreApplication::processEvents();
+        // Too narrow for the cells, wide enough for the titles.
+        ASSERT_LT(table.viewport()->width(),
+                  static_cast<const QAbstractItemView&>(table).sizeHintForColumn(0) * 3);
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+        }
+        EXPECT_EQ(header->length(), table.viewport()->width());
+    }
+    testing::test_application().removeEventFilter(&policy);
+    testing::test_application().setStyleSheet(QString());
 }
 
 }  // namespace

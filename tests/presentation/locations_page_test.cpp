@@ -432,9 +432,7 @@ TEST_F(LocationsPageTest, FailuresAreShownAndTheTreeRebuilt) {
     SeenBox seen;
     answer_box(&seen, QMessageBox::Ok);
     page->move_selected(MoveRelation::root);
-    EXPECT_EQ(seen.text,
-              QStringLiteral(
-                  "Se ha producido un error inesperado.\n\nNo tienes permisos para realizar esta acción."));
+    EXPECT_EQ(seen.text, QStringLiteral("No tienes permisos para realizar esta acción."));
     EXPECT_EQ(page->selected_location_id(), b1);
     EXPECT_EQ(s.get_location(b1).parent_id, e1);
     EXPECT_EQ(changes->count(), 0);
@@ -544,7 +542,7 @@ TEST_F(LocationsPageTest, ButtonsOpenTheManagerAndTheArticles) {
     when_modal<LocationManagerDialog>([&](LocationManagerDialog* dialog) {
         form_id = dialog->current_id();
         dialog->name_edit()->setText(QStringLiteral("Estantería dos"));
-        dialog->save_button()->click();  // saves and closes
+        dialog->button(EditorAction::Save)->click();  // saves and closes
     });
     page->edit_button()->click();
     EXPECT_EQ(form_id, e2);

@@ -5,10 +5,11 @@
 
 #include "application/auth/auth_settings.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -42,7 +43,7 @@ bool password_opens(AuthApi& auth, const QString& username, const QString& passw
 class LoginDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing::shell_application();
+        testing::test_application();
         database_ = new testing::TempDatabase();
         auth_ = testing::fast_auth_service(database_->shared());
         const AuthSession system = auth_->system_session(SystemSessionPurpose::SmokeTest);
@@ -142,7 +143,7 @@ TEST_F(LoginDialogTest, TheInitialPasswordGivesASessionThatMustChangeIt) {
 class ChangePasswordDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application();
+        testing::test_application();
         auth_ = testing::fast_auth_service(database_.shared());
         const AuthSession system = auth_->system_session(SystemSessionPurpose::SmokeTest);
         user_ = auth_->create_user(system, {.username = QStringLiteral("luis"),
@@ -219,13 +220,30 @@ protected:
         }
         return nullptr;
     }
+    static QStringList entries(UserManagementDialog& dialog) {
+        QStringList texts;
+        const QAbstractItemModel& list = *dialog.user_list()->model();
+        for (int row = 0; row < list.rowCount(); ++row) {
+            texts << list.index(row, 0).data().toString();
+        }
+        return texts;
+    }
     static int row_of(UserManagementDialog& dialog, const QString& username) {
-        for (int row = 0; row < dialog.user_list()->count(); ++row) {
-            if (dialog.user_list()->item(row)->text().startsWith(username + QStringLiteral(" · "))) {
+        const QStringList texts = entries(dialog);
+        for (int row = 0; row < texts.size(); ++row) {
+            if (texts[row].startsWith(username + QStringLiteral(" · "))) {
                 return row;
             }
         }
         return -1;
+    }
+    // Makes a row current as a click on it does.
+    static void select_row(UserManagementDialog& dialog, int row) {
+        dialog.user_list()->setCurrentIndex(dialog.user_list()->model()->index(row, 0));
+    }
+    static int current_row(UserManagementDialog& dialog) {
+        const QModelIndexList rows = dialog.user_list()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
     }
 };
 
@@ -254,13 +272,9 @@ TEST_F(UserManagementDialogTest, ListsUsersByNameWithRolesAndInactiveMark) {
                         .role_ids = {role_id(*auth_, QStringLiteral("Consulta"))}});
 
     UserManagementDialog dialog(*auth_, actor);
-    QStringList entries;
-    for (int row = 0; row < dialog.user_list()->count(); ++row) {
-        entries.append(dialog.user_list()->item(row)->text());
-    }
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("admin · Administrador"),
-                                    QStringLiteral("luis · Consulta · INACTIVO"),
-                                    QStringLiteral("luis-admin · Administrador")}));
+    EXPECT_EQ(entries(dialog), (QStringList{QStringLiteral("admin · Administrador"),
+                                            QStringLiteral("luis · Consulta · INACTIVO"),
+                                            QStringLiteral("luis-admin · Administrador")}));
     ASSERT_EQ(dialog.role_checks().size(), 4u);
     EXPECT_FALSE(dialog.role_checks().front()->toolTip().isEmpty());
     EXPECT_FALSE(dialog.selected_user_id().has_value());
@@ -291,8 +305,8 @@ TEST_F(UserManagementDialogTest, CreatingNeedsARoleAndAlwaysCreatesAnActiveUser)
 
     const int row = row_of(dialog, QStringLiteral("marta"));
     ASSERT_GE(row, 0);
-    EXPECT_EQ(dialog.user_list()->currentRow(), row);  // the saved user is selected again
-    EXPECT_EQ(dialog.user_list()->item(row)->text(), QStringLiteral("marta · Operador"));
+    EXPECT_EQ(current_row(dialog), row);  // the saved user is selected again
+    EXPECT_EQ(entries(dialog)[row], QStringLiteral("marta · Operador"));
     EXPECT_TRUE(dialog.active_check()->isChecked());
     EXPECT_FALSE(dialog.password_edit()->isEnabled());
     EXPECT_FALSE(dialog.password_label()->isEnabled());
@@ -302,7 +316,7 @@ TEST_F(UserManagementDialogTest, CreatingNeedsARoleAndAlwaysCreatesAnActiveUser)
 TEST_F(UserManagementDialogTest, EditingASelectedUserKeepsItsPasswordAndReselectsIt) {
     const AuthSession actor = admin();
     UserManagementDialog dialog(*auth_, actor);
-    dialog.user_list()->setCurrentRow(row_of(dialog, QStringLiteral("luis")));
+    select_row(dialog, row_of(dialog, QStringLiteral("luis")));
     EXPECT_EQ(dialog.username_edit()->text(), QStringLiteral("luis"));
     EXPECT_TRUE(role_check(dialog, QStringLiteral("Consulta"))->isChecked());
     EXPECT_FALSE(dialog.password_edit()->isEnabled());
@@ -313,7 +327,7 @@ TEST_F(UserManagementDialogTest, EditingASelectedUserKeepsItsPasswordAndReselect
     close_next_message_box(&saved);
     dialog.save_button()->click();
     EXPECT_EQ(saved.text, QStringLiteral("Usuario guardado correctamente."));
-    EXPECT_EQ(dialog.user_list()->currentItem()->text(), QStringLiteral("luis · Gestor, Consulta"));
+    EXPECT_EQ(entries(dialog).value(current_row(dialog)), QStringLiteral("luis · Gestor, Consulta"));
     EXPECT_EQ(dialog.display_name_edit()->text(), QStringLiteral("Luis García"));
     EXPECT_TRUE(password_opens(*auth_, QStringLiteral("luis"), QStringLiteral("antigua-1")));
 
@@ -335,7 +349,7 @@ TEST_F(UserManagementDialogTest, DeletingAsksAndRefusesTheOwnAccount) {
     dialog.password_button()->click();
     EXPECT_EQ(no_selection.text, QStringLiteral("Selecciona primero un usuario."));
 
-    dialog.user_list()->setCurrentRow(row_of(dialog, QStringLiteral("luis-admin")));
+    select_row(dialog, row_of(dialog, QStringLiteral("luis-admin")));
     SeenMessage question;
     SeenMessage refused;
     close_next_message_box(&question, QMessageBox::Yes, [&] { close_next_message_box(&refused); });
@@ -345,7 +359,7 @@ TEST_F(UserManagementDialogTest, DeletingAsksAndRefusesTheOwnAccount) {
     EXPECT_EQ(refused.text, QStringLiteral("No puedes eliminar el usuario con el que has iniciado sesión."));
 
     // No keeps the user; Yes deletes it and empties the form.
-    dialog.user_list()->setCurrentRow(row_of(dialog, QStringLiteral("luis")));
+    select_row(dialog, row_of(dialog, QStringLiteral("luis")));
     close_next_message_box(nullptr, QMessageBox::No);
     dialog.delete_button()->click();
     EXPECT_GE(row_of(dialog, QStringLiteral("luis")), 0);

@@ -13,9 +13,11 @@
 #include "presentation/startup/first_run_dialog.h"
 #include "presentation/theme/theme.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -79,7 +81,7 @@ private:
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing::shell_application();
+        testing::test_application();
         database_ = new testing::TempDatabase();
         services_ = new ApplicationServices(
             build_services(database_->shared(), app_paths_for_root(database_->folder()),
@@ -157,10 +159,17 @@ TEST_F(MainWindowTest, ShowsTheShellAroundFiveSlotsStartingOnTheSummary) {
     EXPECT_EQ(window->title_label()->text(), QStringLiteral("Resumen"));
     EXPECT_EQ(window->subtitle_label()->text(), QStringLiteral("Estado general del almacenario"));
     EXPECT_EQ(checked_navigation(*window), 0);
-    EXPECT_EQ(window->session_label()->text(), QStringLiteral("Gema Gestora · Gestor, Consulta"));
-    EXPECT_EQ(window->statusBar()->currentMessage(),
-              QStringLiteral("Base de datos: %1")
-                  .arg(QDir::toNativeSeparators(database_->folder() + "/data/almacenario.db")));
+    EXPECT_EQ(window->user_name_label()->text(), QStringLiteral("Gema Gestora ·"));
+    EXPECT_EQ(window->session_label()->text(), QStringLiteral("Gestor, Consulta"));
+    const QString database_text =
+        QStringLiteral("Base de datos: %1")
+            .arg(QDir::toNativeSeparators(database_->folder() + "/data/almacenario.db"));
+    EXPECT_EQ(window->database_label()->text(), database_text);
+    // A status tip (hovering a menu entry) is shown beside the path, never instead of it.
+    window->show();
+    window->statusBar()->showMessage(QStringLiteral("Crear copia de seguridad…"));
+    EXPECT_TRUE(window->database_label()->isVisible());
+    EXPECT_EQ(window->database_label()->text(), database_text);
     ASSERT_EQ(window->menuBar()->actions().size(), 1);
     EXPECT_EQ(window->menuBar()->actions().front()->text(), QStringLiteral("&Archivo"));
     for (int index = 0; index < PAGE_COUNT; ++index) {
@@ -310,6 +319,47 @@ TEST_F(MainWindowTest, WithAScreenClosingAsksAndOnlyAceptarCloses) {
     }
 }
 
+TEST_F(MainWindowTest, RoleNamesFollowTheLanguageAndTheUserNameStaysAsTyped) {
+    // A display name that happens to be a role's name is the user's data all the same.
+    const AuthSession system = services_->auth->system_session(SystemSessionPurpose::SmokeTest);
+    Id manager_role = 0;
+    for (const Role& role : services_->auth->list_roles(system)) {
+        manager_role = role.name == QStringLiteral("Gestor") ? role.id : manager_role;
+    }
+    services_->auth->create_user(system, {.username = QStringLiteral("consulta"),
+                                          .display_name = QStringLiteral("Consulta"),
+                                          .password = QStringLiteral("consulta-1"),
+                                          .role_ids = {manager_role}});
+    const AuthSession session =
+        services_->auth->authenticate(QStringLiteral("consulta"), QStringLiteral("consulta-1"));
+    const bool made_here = current_translation_manager() == nullptr;
+    TranslationManager* translations = install_translation_manager(*QCoreApplication::instance());
+    {
+        auto window = make_window(session);
+        window->show();
+        for (const auto& [code, roles] : {std::pair{QStringLiteral("de"), QStringLiteral("Verwalter")},
+                                          std::pair{QStringLiteral("pl"), QStringLiteral("Kierownik")}}) {
+            window->change_language(code);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window->session_label()->text(), roles) << code.toStdString();
+            EXPECT_EQ(window->user_name_label()->text(), QStringLiteral("Consulta ·")) << code.toStdString();
+            EXPECT_EQ(window->database_label()->text(),
+                      translate_text(
+                          QStringLiteral("Base de datos: %1")
+                              .arg(QDir::toNativeSeparators(database_->folder() + "/data/almacenario.db")),
+                          code));
+            EXPECT_NE(window->database_label()->text().left(6), QStringLiteral("Base d"));
+            // The sidebar keeps its width whatever the language.
+            EXPECT_EQ(window->findChild<QFrame*>(QStringLiteral("Sidebar"))->width(), 230);
+        }
+    }
+    testing::reset_interface_language();
+    if (made_here) {
+        delete translations;
+    }
+    QCoreApplication::instance()->setProperty(LANGUAGE_PROPERTY, QVariant());
+}
+
 TEST_F(MainWindowTest, ThemeAndLanguageMenusCheckWhatWasApplied) {
     auto window = make_window(*manager_);
     EXPECT_TRUE(window->theme_action(THEME_DARK)->isChecked());
@@ -337,7 +387,7 @@ TEST_F(MainWindowTest, ThemeAndLanguageMenusCheckWhatWasApplied) {
 
     // A new window starts with the saved choices checked.
     EXPECT_TRUE(make_window(*manager_)->language_action(QStringLiteral("en"))->isChecked());
-    testing::shell_application().setStyleSheet(QString());
+    testing::test_application().setStyleSheet(QString());
     testing::reset_interface_language();
 }
 
@@ -388,76 +438,6 @@ TEST_F(MainWindowTest, UserAdministrationNeedsItsPermission) {
     });
     admin_window->users_button()->click();
     EXPECT_EQ(title, QStringLiteral("Usuarios y roles"));
-}
-
-// Not a check: with ALMACENARIO_SCREENSHOT_DIR set, writes pictures of the shell in both themes for a
-// person to look at (run it under Xvfb with QT_QPA_PLATFORM=xcb to see the real platform).
-TEST_F(MainWindowTest, Screenshots) {
-    const QString folder = qEnvironmentVariable("ALMACENARIO_SCREENSHOT_DIR");
-    if (folder.isEmpty()) {
-        GTEST_SKIP() << "ALMACENARIO_SCREENSHOT_DIR not set";
-    }
-    QDir().mkpath(folder);
-    QApplication& application = testing::shell_application();
-    apply_application_font(application);
-    const auto settle = [] {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(30);
-        }
-    };
-    const auto save = [&](QWidget& widget, const QString& name) {
-        settle();
-        EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
-    };
-    for (const QString& theme : {THEME_DARK, THEME_LIGHT}) {
-        apply_theme(application, theme, false);
-        {
-            auto window = make_window(*system_);
-            window->show();
-            save(*window, QStringLiteral("main_%1").arg(theme));
-            window->resize(window->minimumSize());
-            window->show_page(4);
-            save(*window, QStringLiteral("main_minimum_%1").arg(theme));
-        }
-        {
-            LoginDialog login(*services_->auth);
-            login.show();
-            save(login, QStringLiteral("login_%1").arg(theme));
-        }
-        {
-            FirstRunDialog first(*services_->auth);
-            first.show();
-            save(first, QStringLiteral("first_run_%1").arg(theme));
-        }
-        {
-            ChangePasswordDialog change(*services_->auth, services_->auth->current_user(*manager_));
-            change.show();
-            save(change, QStringLiteral("change_password_%1").arg(theme));
-        }
-        {
-            UserManagementDialog users(*services_->auth, *system_);
-            users.show();
-            users.user_list()->setCurrentRow(1);
-            save(users, QStringLiteral("users_%1").arg(theme));
-        }
-    }
-    // Longer texts: German, through the real translation manager, at the smallest window size.
-    apply_theme(application, THEME_DARK, false);
-    install_translation_manager(application);
-    apply_language(QStringLiteral("de"), false);
-    {
-        auto window = make_window(*system_);
-        window->show();
-        window->resize(window->minimumSize());
-        save(*window, QStringLiteral("main_minimum_de_oscuro"));
-        FirstRunDialog first(*services_->auth);
-        first.select_language(QStringLiteral("de"));
-        first.show();
-        save(first, QStringLiteral("first_run_de_oscuro"));
-    }
-    application.setStyleSheet(QString());
-    testing::reset_interface_language();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "presentation/managers/category_manager_dialog.h"
 #include "presentation/managers/location_manager_dialog.h"
+#include "presentation/managers/parent_choice.h"
 #include "presentation/managers/unit_manager_dialog.h"
+#include "presentation/models/record_ids.h"
 #include "structure_test_support.h"
 
 #include <QCheckBox>
@@ -11,8 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
-#include <QTreeWidget>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTreeView>
 
 namespace almacenario {
 namespace {
@@ -21,29 +24,29 @@ using testing::answer_box;
 using testing::SeenBox;
 using NoBox = testing::ForbidModal<QMessageBox>;
 
-std::optional<Id> parent_shown(const ManagerBase& dialog) {
+template <typename Dialog>
+std::optional<Id> parent_shown(const Dialog& dialog) {
     const QVariant data = dialog.parent_combo()->currentData();
     return data.isValid() ? std::optional<Id>(data.toLongLong()) : std::nullopt;
 }
 
-void select(ManagerBase& dialog, Id id) {
-    if (QTreeWidget* tree = dialog.tree()) {
-        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
-            if ((*it)->data(0, Qt::UserRole).toLongLong() == id) {
-                tree->setCurrentItem(*it);
-                return;
-            }
-        }
-    } else {
-        QTableWidget* table = dialog.table();
-        for (int r = 0; r < table->rowCount(); ++r) {
-            if (table->item(r, 0)->data(Qt::UserRole).toLongLong() == id) {
-                table->selectRow(r);
-                return;
-            }
+// Selects a listed record as a click on its row does.
+void select(RecordEditorDialog& dialog, Id id) {
+    const QModelIndex index = dialog.index_of(id);
+    if (!index.isValid()) {
+        ADD_FAILURE() << "not listed: " << id;
+        return;
+    }
+    dialog.list_view()->setCurrentIndex(index);
+}
+
+QPushButton* push_button(QWidget& dialog, const QString& text) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            return button;
         }
     }
-    ADD_FAILURE() << "not listed: " << id;
+    return nullptr;
 }
 
 // ---- categories ----
@@ -94,7 +97,7 @@ TEST_F(CategoryManagerTest, OpensOnTheInitialRecordOrOnANewOne) {
     EXPECT_EQ(parents->itemText(0), QStringLiteral("— Categoría raíz —"));
     EXPECT_EQ(parents->findData(QVariant::fromValue<qlonglong>(hand)), -1);  // never its own parent
     EXPECT_GE(parents->findText(QStringLiteral("Herramientas > Manuales > Destornilladores")), 1);
-    EXPECT_EQ(dialog.tree()->headerItem()->text(0), QStringLiteral("Categoría"));
+    EXPECT_EQ(dialog.list_model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Categoría"));
     EXPECT_FALSE(dialog.has_unsaved_changes());
 
     CategoryManagerDialog fresh(s.services());
@@ -107,13 +110,13 @@ TEST_F(CategoryManagerTest, OpensOnTheInitialRecordOrOnANewOne) {
 
 TEST_F(CategoryManagerTest, CreatesInsideTheSelectionAndStartsTheNextOne) {
     CategoryManagerDialog dialog(s.services());
-    QSignalSpy changes(&dialog, &ManagerBase::changed);
+    QSignalSpy changes(&dialog, &RecordEditorDialog::changed);
     select(dialog, tools);
-    dialog.add_inside_button()->click();
+    dialog.hierarchy()->add_inside_button()->click();
     EXPECT_FALSE(dialog.current_id());
     EXPECT_EQ(parent_shown(dialog), tools);
     dialog.name_edit()->setText(QStringLiteral("  Eléctricas "));
-    dialog.save_and_new_button()->click();
+    dialog.button(EditorAction::SaveAndNew)->click();
 
     const std::optional<Category> created = stored_named(QStringLiteral("Eléctricas"));
     ASSERT_TRUE(created);
@@ -128,7 +131,7 @@ TEST_F(CategoryManagerTest, CreatesInsideTheSelectionAndStartsTheNextOne) {
 
     // "Guardar" saves and closes.
     dialog.name_edit()->setText(QStringLiteral("Neumáticas"));
-    dialog.save_button()->click();
+    dialog.button(EditorAction::Save)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(stored_named(QStringLiteral("Neumáticas")));
     EXPECT_EQ(changes.count(), 2);
@@ -145,10 +148,10 @@ TEST_F(CategoryManagerTest, AddInsideNeedsASelection) {
 
 TEST_F(CategoryManagerTest, CopyIsPrefilledAndStoredOnlyOnSave) {
     CategoryManagerDialog dialog(s.services());
-    QSignalSpy changes(&dialog, &ManagerBase::changed);
+    QSignalSpy changes(&dialog, &RecordEditorDialog::changed);
     select(dialog, box9);
     const size_t before = s.catalog->list_categories(true).size();
-    dialog.copy_button()->click();
+    dialog.button(EditorAction::Copy)->click();
     EXPECT_EQ(dialog.name_edit()->text(), QStringLiteral("Caja 11"));  // caja 10 is taken
     EXPECT_EQ(dialog.description_edit()->toPlainText(), QStringLiteral("Cajas pequeñas"));
     EXPECT_FALSE(dialog.current_id());
@@ -177,7 +180,7 @@ TEST_F(CategoryManagerTest, CancelRestoresAndSaveWritesEveryField) {
     dialog.name_edit()->setText(QStringLiteral("Otra cosa"));
     dialog.parent_combo()->setCurrentIndex(0);
     EXPECT_TRUE(dialog.has_unsaved_changes());
-    dialog.cancel_button()->click();
+    dialog.button(EditorAction::Cancel)->click();
     EXPECT_EQ(dialog.name_edit()->text(), QStringLiteral("Manuales"));
     EXPECT_EQ(parent_shown(dialog), tools);
     EXPECT_FALSE(dialog.has_unsaved_changes());
@@ -204,10 +207,10 @@ TEST_F(CategoryManagerTest, CancelRestoresAndSaveWritesEveryField) {
 
 TEST_F(CategoryManagerTest, NewRootStartsATopLevelRecord) {
     CategoryManagerDialog dialog(s.services(), screwdrivers);
-    dialog.new_button()->click();
+    dialog.button(EditorAction::New)->click();
     EXPECT_EQ(parent_shown(dialog), hand);  // "Nuevo" keeps the container
     select(dialog, screwdrivers);
-    dialog.new_root_button()->click();
+    dialog.hierarchy()->new_root_button()->click();
     EXPECT_FALSE(dialog.current_id());
     EXPECT_EQ(dialog.parent_combo()->currentIndex(), 0);
     dialog.name_edit()->setText(QStringLiteral("Jardín"));
@@ -231,10 +234,10 @@ TEST_F(CategoryManagerTest, AnUncheckedActiveBoxIsHonouredOnCreation) {
 
 TEST_F(CategoryManagerTest, DeleteAsksWithNoAsTheDefault) {
     CategoryManagerDialog dialog(s.services(), hand);
-    QSignalSpy changes(&dialog, &ManagerBase::changed);
+    QSignalSpy changes(&dialog, &RecordEditorDialog::changed);
     SeenBox seen;
     answer_box(&seen, QMessageBox::No);
-    dialog.delete_button()->click();
+    dialog.button(EditorAction::Delete)->click();
     EXPECT_EQ(seen.text,
               QStringLiteral("¿Eliminar la categoría «Manuales»?\n\nSe borrará definitivamente de la base de "
                              "datos junto con sus subcategorías. Los artículos NO se borrarán: quedarán sin "
@@ -257,13 +260,16 @@ TEST_F(CategoryManagerTest, SearchKeepsTheAncestorsOfAMatch) {
     CategoryManagerDialog dialog(s.services());
     dialog.search_edit()->setText(QStringLiteral("DESTORN"));
     EXPECT_EQ(dialog.listed_ids(), (std::vector<Id>{tools, hand, screwdrivers}));
-    QTreeWidgetItem* top = dialog.tree()->topLevelItem(0);
-    ASSERT_EQ(dialog.tree()->topLevelItemCount(), 1);
-    EXPECT_TRUE(top->isExpanded());
-    ASSERT_EQ(top->childCount(), 1);
-    EXPECT_TRUE(top->child(0)->isExpanded());
-    EXPECT_EQ(top->child(0)->child(0)->text(0), QStringLiteral("Destornilladores"));
-    EXPECT_EQ(top->child(0)->child(0)->text(1), QStringLiteral("Activa"));
+    const QAbstractItemModel& list = *dialog.list_model();
+    const auto& tree = static_cast<const QTreeView&>(*dialog.list_view());
+    ASSERT_EQ(list.rowCount(), 1);
+    const QModelIndex top = list.index(0, 0);
+    EXPECT_TRUE(tree.isExpanded(top));
+    ASSERT_EQ(list.rowCount(top), 1);
+    const QModelIndex middle = list.index(0, 0, top);
+    EXPECT_TRUE(tree.isExpanded(middle));
+    EXPECT_EQ(list.index(0, 0, middle).data().toString(), QStringLiteral("Destornilladores"));
+    EXPECT_EQ(list.index(0, 1, middle).data().toString(), QStringLiteral("Activa"));
     // The description is searched too.
     dialog.search_edit()->setText(QStringLiteral("pequeñas"));
     EXPECT_EQ(dialog.listed_ids(), (std::vector<Id>{box9}));
@@ -271,7 +277,7 @@ TEST_F(CategoryManagerTest, SearchKeepsTheAncestorsOfAMatch) {
 
 TEST_F(CategoryManagerTest, RefusalsKeepTheForm) {
     CategoryManagerDialog dialog(s.services());
-    QSignalSpy changes(&dialog, &ManagerBase::changed);
+    QSignalSpy changes(&dialog, &RecordEditorDialog::changed);
     dialog.name_edit()->setText(QStringLiteral("electricidad"));
     SeenBox seen;
     answer_box(&seen, QMessageBox::Ok);
@@ -296,7 +302,7 @@ TEST_F(CategoryManagerTest, ClosingWithUnsavedEditsAsksFirst) {
     dialog.description_edit()->setPlainText(QStringLiteral("Algo nuevo"));
     SeenBox seen;
     answer_box(&seen, QMessageBox::No);
-    dialog.close_button()->click();
+    dialog.button(EditorAction::Close)->click();
     EXPECT_EQ(seen.count, 1);
     EXPECT_EQ(seen.default_button, QMessageBox::No);
     EXPECT_TRUE(dialog.isVisible());
@@ -345,9 +351,9 @@ protected:
 TEST_F(UnitManagerTest, ListsActiveUnitsOrAllOnRequest) {
     UnitManagerDialog dialog(s.services(), metre);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Gestión de unidades de stock"));
-    EXPECT_EQ(dialog.tree(), nullptr);
-    EXPECT_EQ(dialog.parent_combo(), nullptr);
-    EXPECT_EQ(dialog.new_root_button(), nullptr);
+    EXPECT_EQ(qobject_cast<QTreeView*>(dialog.list_view()), nullptr);
+    EXPECT_EQ(dialog.findChild<ParentChoice*>(), nullptr);
+    EXPECT_EQ(push_button(dialog, QStringLiteral("Nueva raíz")), nullptr);
     EXPECT_EQ(dialog.listed_ids().size(), 4u);
     EXPECT_EQ(dialog.symbol_edit()->text(), QStringLiteral("m"));
     EXPECT_TRUE(dialog.decimals_check()->isChecked());
@@ -355,10 +361,10 @@ TEST_F(UnitManagerTest, ListsActiveUnitsOrAllOnRequest) {
     dialog.inactive_check()->setChecked(true);
     const std::vector<Id> all = dialog.listed_ids();
     ASSERT_EQ(all.size(), 5u);
-    QTableWidget* table = dialog.table();
-    for (int r = 0; r < table->rowCount(); ++r) {
-        if (table->item(r, 0)->data(Qt::UserRole).toLongLong() == box3) {
-            EXPECT_EQ(table->item(r, 2)->text(), QStringLiteral("Eliminada"));
+    const QAbstractItemModel& table = *dialog.list_model();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (table.index(r, 0).data(RECORD_ID_ROLE).toLongLong() == box3) {
+            EXPECT_EQ(table.index(r, 2).data().toString(), QStringLiteral("Eliminada"));
         }
     }
     EXPECT_EQ(dialog.current_id(), metre);  // the record in the form stays
@@ -382,7 +388,7 @@ TEST_F(UnitManagerTest, CopyChecksTheNameAgainstEveryUnit) {
 
 TEST_F(UnitManagerTest, CreateEditCancelAndDelete) {
     UnitManagerDialog dialog(s.services());
-    QSignalSpy changes(&dialog, &ManagerBase::changed);
+    QSignalSpy changes(&dialog, &RecordEditorDialog::changed);
     dialog.name_edit()->setText(QStringLiteral("Litro"));
     dialog.symbol_edit()->setText(QStringLiteral("l"));
     dialog.decimals_check()->setChecked(true);
@@ -472,7 +478,7 @@ TEST_F(LocationManagerTest, SaveAndNewKeepsTheContainer) {
 
     dialog.name_edit()->setText(QStringLiteral("Balda 2"));
     dialog.type_edit()->setText(QStringLiteral("balda"));
-    dialog.save_and_new_button()->click();
+    dialog.button(EditorAction::SaveAndNew)->click();
     const std::optional<Location> created = stored_named(QStringLiteral("Balda 2"));
     ASSERT_TRUE(created);
     EXPECT_EQ(created->parent_id, shelf);
@@ -488,7 +494,7 @@ TEST_F(LocationManagerTest, SaveAndNewKeepsTheContainer) {
 TEST_F(LocationManagerTest, CopyProposesNameAndCode) {
     LocationManagerDialog dialog(s.services());
     select(dialog, box9);
-    dialog.copy_button()->click();
+    dialog.button(EditorAction::Copy)->click();
     EXPECT_EQ(dialog.name_edit()->text(), QStringLiteral("Caja 011"));
     EXPECT_EQ(dialog.code_edit()->text(), QStringLiteral("C-011"));
     EXPECT_EQ(dialog.type_edit()->text(), QStringLiteral("caja"));
@@ -508,7 +514,7 @@ TEST_F(LocationManagerTest, CopyProposesNameAndCode) {
 
 TEST_F(LocationManagerTest, EditCancelDeleteAndTheActiveBox) {
     LocationManagerDialog dialog(s.services(), level);
-    QSignalSpy changes(&dialog, &ManagerBase::changed);
+    QSignalSpy changes(&dialog, &RecordEditorDialog::changed);
     dialog.code_edit()->setText(QStringLiteral("B-1"));
     dialog.cancel_edit();
     EXPECT_TRUE(dialog.code_edit()->text().isEmpty());
@@ -582,21 +588,22 @@ TEST_F(LocationManagerTest, ContentPanelShowsWhatTheBranchHolds) {
     LocationManagerDialog dialog(s.services(), shelf);
     EXPECT_EQ(dialog.content_group()->title(),
               QStringLiteral("Contenido de esta ubicación y de sus contenedores"));
-    QTableWidget* table = dialog.content_table();
-    ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("CAB-1"));
-    EXPECT_EQ(table->item(0, 0)->data(Qt::UserRole).toLongLong(), cable);
-    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("Cable"));
-    EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("2.5"));
-    EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("Almacén > Estantería 1 > Balda 1"));
+    const QAbstractItemModel& table = *dialog.content_table()->model();
+    const auto cell = [&table](int column) { return table.index(0, column).data().toString(); };
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(cell(0), QStringLiteral("CAB-1"));
+    EXPECT_EQ(table.index(0, 0).data(RECORD_ID_ROLE).toLongLong(), cable);
+    EXPECT_EQ(cell(1), QStringLiteral("Cable"));
+    EXPECT_EQ(cell(2), QStringLiteral("2.5"));
+    EXPECT_EQ(cell(3), QStringLiteral("Almacén > Estantería 1 > Balda 1"));
     EXPECT_EQ(dialog.content_label()->text(), QStringLiteral("1 posiciones con stock"));
 
     select(dialog, taller);
-    ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("Sierra"));
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(cell(1), QStringLiteral("Sierra"));
 
     dialog.new_record();
-    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(table.rowCount(), 0);
     EXPECT_EQ(dialog.content_label()->text(), QStringLiteral("0 posiciones con stock"));
 }
 

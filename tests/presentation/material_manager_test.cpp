@@ -63,7 +63,7 @@ public:
 
 class MaterialManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::gui_application(); }
+    void SetUp() override { testing::test_application(); }
 
     void select(MaterialManagerDialog& dialog, Id material_id) {
         const std::optional<int> row = dialog.model()->row_of(material_id);

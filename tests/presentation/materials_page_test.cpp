@@ -44,7 +44,7 @@ QStringList row_texts(const QAbstractItemModel& model, int row) {
 class MaterialsPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::gui_application();
+        testing::test_application();
         tools = data.catalog->create_category({.name = QStringLiteral("Herramientas")});
         screws = data.catalog->create_category({.name = QStringLiteral("Tornillería")});
         shelf = data.catalog->create_location({.name = QStringLiteral("Estante A")});
@@ -115,7 +115,7 @@ TEST_F(MaterialsPageTest, StatusFilterNarrowsTheSearchResultAndTheCount) {
     page.search_field()->setText(QStringLiteral("tornillo"));
     page.apply_search();
     EXPECT_EQ(column_texts(*page.model(), 0), QStringList({"T-1"}));
-    EXPECT_EQ(page.count_label()->text(), QStringLiteral("1 artículos"));
+    EXPECT_EQ(page.count_label()->text(), QStringLiteral("1 artículo"));  // the singular form
 }
 
 TEST_F(MaterialsPageTest, KeystrokesAreCoalescedIntoOneQuery) {
@@ -123,13 +123,13 @@ TEST_F(MaterialsPageTest, KeystrokesAreCoalescedIntoOneQuery) {
     data.article(QStringLiteral("B-1"), QStringLiteral("Brida"));
     MaterialsPage page(data.authorized());
     page.refresh();
-    const int before = data.inventory->calls["list_materials"];
+    const int before = data.inventory->calls["list_material_rows"];
 
     testing::type_text(page.search_field(), QStringLiteral("Brída"));
-    EXPECT_EQ(data.inventory->calls["list_materials"], before);
+    EXPECT_EQ(data.inventory->calls["list_material_rows"], before);
     page.search_field()->setText(QStringLiteral("Brida"));
-    ASSERT_TRUE(testing::wait_until([&] { return data.inventory->calls["list_materials"] > before; }));
-    EXPECT_EQ(data.inventory->calls["list_materials"], before + 1);
+    ASSERT_TRUE(testing::wait_until([&] { return data.inventory->calls["list_material_rows"] > before; }));
+    EXPECT_EQ(data.inventory->calls["list_material_rows"], before + 1);
     EXPECT_EQ(column_texts(*page.model(), 0), QStringList({"B-1"}));
 }
 
@@ -189,14 +189,13 @@ TEST_F(MaterialsPageTest, SelectionSurvivesARefreshAndDrivesTheButtons) {
     EXPECT_TRUE(page.edit_button()->isEnabled());
     data.article(QStringLiteral("A-1"), QStringLiteral("Arandela"));  // listed first from now on
     page.refresh();
-    ASSERT_TRUE(page.selected_material().has_value());
-    EXPECT_EQ(page.selected_material()->id, glove.id);
+    EXPECT_EQ(page.selected_material_id(), glove.id);
     EXPECT_EQ(page.table()->selectionModel()->selectedRows().first().row(), 2);
     EXPECT_TRUE(page.adjust_button()->isEnabled());
 
     page.search_field()->setText(QStringLiteral("cinta"));
     page.apply_search();
-    EXPECT_FALSE(page.selected_material().has_value());
+    EXPECT_FALSE(page.selected_material_id().has_value());
     EXPECT_FALSE(page.exit_button()->isEnabled());
 }
 
@@ -229,7 +228,7 @@ TEST_F(MaterialsPageTest, OnlyAnAcceptedMovementEmitsChanged) {
 
     // Shown in the window, which reloads the page on changed(): the articles are listed once, not twice.
     QObject::connect(&page, &Page::changed, &page, [&page] { page.refresh(); });
-    const int listed = data.inventory->calls["list_materials"];
+    const int listed = data.inventory->calls["list_material_rows"];
     {
         ModalDriver driver;
         driver.handle([](QDialog& shown) {
@@ -240,7 +239,7 @@ TEST_F(MaterialsPageTest, OnlyAnAcceptedMovementEmitsChanged) {
         page.entry_button()->click();
     }
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(data.inventory->calls["list_materials"], listed + 1);
+    EXPECT_EQ(data.inventory->calls["list_material_rows"], listed + 1);
     EXPECT_EQ(row_texts(*page.model(), 0)[3], QStringLiteral("7"));
 }
 
@@ -272,7 +271,7 @@ TEST_F(MaterialsPageTest, ManagerChangesRefreshThePageAndEmitChanged) {
         shown.reject();
     });
     page.edit_button()->click();
-    EXPECT_EQ(opened_on, page.model()->materials().front().id);
+    EXPECT_EQ(opened_on, page.model()->rows().front().id);
     EXPECT_EQ(changed.count(), 1);
 }
 

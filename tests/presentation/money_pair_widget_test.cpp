@@ -27,7 +27,7 @@ void retype_vat(QComboBox* combo, const QString& text) {
 
 class MoneyPairWidgetTest : public ::testing::Test {
 protected:
-    QApplication& application = testing::gui_application();
+    QApplication& application = testing::test_application();
     MoneyPairWidget widget;
 };
 

@@ -14,7 +14,7 @@ namespace {
 // With the commercial service in the session's services, "Stock en ubicación" shows the stored
 // per-location balances, including the stock that no location holds.
 TEST(MovementDialogLocationStock, ComesFromTheCommercialService) {
-    testing::gui_application();
+    testing::test_application();
     testing::ArticleServices data;
     const Location shelf = data.catalog->create_location({.name = QStringLiteral("Estante A")});
     const Location bin =

@@ -20,7 +20,7 @@ using testing::ModalDriver;
 class MovementDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::gui_application();
+        testing::test_application();
         shelf = data.catalog->create_location({.name = QStringLiteral("Estante A")});
         bin = data.catalog->create_location({.parent_id = shelf.id, .name = QStringLiteral("Caja 1")});
     }
@@ -178,8 +178,7 @@ TEST_F(MovementDialogTest, RefusedMovementKeepsTheDialogOpenAndWritesNothing) {
          {PERM_INVENTORY_VIEW},
          MovementType::Entry,
          1,
-         QStringLiteral(
-             "Se ha producido un error inesperado.\n\nNo tienes permisos para realizar esta acción.")},
+         QStringLiteral("No tienes permisos para realizar esta acción.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

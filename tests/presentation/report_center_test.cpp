@@ -1,9 +1,13 @@
 #include "presentation/reports/report_center_dialog.h"
 
+#include "app/settings.h"
+#include "application/authorization/authorized_commercial_service.h"
 #include "application/authorization/authorized_report_service.h"
+#include "application/commercial/commercial_service.h"
 #include "application/reports/report_service.h"
 #include "article_pages_fixture.h"
 #include "infrastructure/files/csv_pdf_report_exporter.h"
+#include "infrastructure/sqlite/sqlite_commercial_gateway.h"
 #include "infrastructure/sqlite/sqlite_report_gateway.h"
 #include "presentation/i18n/translation_manager.h"
 #include "shell_test_support.h"
@@ -24,21 +28,29 @@ namespace {
 class ReportCenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application();
+        testing::test_application();
         manager_ = install_translation_manager(*QCoreApplication::instance());
         manager_->set_language(QStringLiteral("es"), false);
         paths_.exports = exports_.path();
     }
     void TearDown() override { manager_->set_language(QStringLiteral("es"), false); }
 
-    AuthorizedServices services(const PermissionSet& permissions = ALL_PERMISSIONS) {
+    AuthorizedServices services(const PermissionSet& permissions = ALL_PERMISSIONS,
+                                bool with_commercial = false) {
         AuthorizedServices authorized = data.authorized(permissions);
         AuthSession session;
         session.permissions = permissions;
+        std::shared_ptr<CommercialService> commercial;
+        if (with_commercial) {
+            commercial = std::make_shared<CommercialService>(
+                std::make_shared<SQLiteCommercialGateway>(data.temp.shared()), data.inventory_service,
+                data.catalog);
+            authorized.commercial = std::make_shared<AuthorizedCommercialService>(commercial, session);
+        }
         authorized.reports = std::make_shared<AuthorizedReportService>(
             std::make_shared<ReportService>(data.inventory_service,
                                             std::make_shared<SQLiteReportGateway>(data.temp.shared()),
-                                            std::make_shared<CsvPdfReportExporter>()),
+                                            std::make_shared<CsvPdfReportExporter>(), commercial),
             session);
         return authorized;
     }
@@ -47,6 +59,7 @@ protected:
         return table->model()->index(row, column).data().toString();
     }
 
+    testing::IsolatedSettings settings_;
     testing::ArticleServices data;
     TranslationManager* manager_ = nullptr;
     QTemporaryDir exports_;
@@ -117,8 +130,41 @@ TEST_F(ReportCenterTest, ARefusedPeriodIsShownAndKeepsTheRows) {
     EXPECT_TRUE(dialog.refresh(Tab::Movements));
 }
 
+TEST_F(ReportCenterTest, CommercialFiguresUseTheChosenCurrency) {
+    const Material article = data.article(QStringLiteral("C-1"), QStringLiteral("Codo"));
+    {
+        auto settings = open_settings();
+        write_setting(*settings, Setting::GeneralCurrency, QStringLiteral("USD"));
+    }
+    AuthorizedServices authorized = services(ALL_PERMISSIONS, true);
+    authorized.commercial->record_trade_document({.document_type = QStringLiteral("compra"),
+                                                  .lines = {{.material_id = article.id,
+                                                             .quantity = 5,
+                                                             .unit_net = QStringLiteral("2.50"),
+                                                             .vat_percent = QStringLiteral("0")}},
+                                                  .reference = QStringLiteral("ALB-1")});
+    ReportCenterDialog dialog(authorized, paths_);
+    using Tab = ReportCenterDialog::Tab;
+    EXPECT_EQ(
+        dialog.summary(Tab::Commercial),
+        QStringLiteral("Compras netas: 12,50 $ · Ventas netas: 0,00 $ · Devoluciones: 0,00 $ · Coste ventas: "
+                       "0,00 $ · Resultado: 0,00 $ · Pérdidas: 0,00 $"));
+    QTableView* documents = dialog.table(Tab::Commercial);
+    ASSERT_EQ(documents->model()->rowCount(), 1);
+    EXPECT_EQ(cell(documents, 0, 1), QStringLiteral("Compra"));
+    EXPECT_EQ(cell(documents, 0, 2), QStringLiteral("ALB-1"));
+    EXPECT_EQ(cell(documents, 0, 5), QStringLiteral("12,50 $"));
+    EXPECT_EQ(cell(documents, 0, 7), QString());
+}
+
 TEST_F(ReportCenterTest, WithoutTheExportRightTheExportIsRefusedAndNothingIsWritten) {
     ReportCenterDialog dialog(services({PERM_INVENTORY_VIEW}), paths_);
+    for (const auto format : {ReportCenterDialog::Format::Csv, ReportCenterDialog::Format::Pdf}) {
+        QPushButton* button = dialog.export_button(ReportCenterDialog::Tab::Movements, format);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(button->toolTip().contains(QStringLiteral("maintenance.export")))
+            << button->toolTip().toStdString();
+    }
     testing::SeenMessage seen;
     testing::close_next_message_box(&seen);
     EXPECT_FALSE(dialog

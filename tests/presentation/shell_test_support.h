@@ -7,6 +7,7 @@
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "presentation/i18n/language_switch.h"
 #include "support/temp_database.h"
+#include "test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,6 @@
 #include <memory>
 
 namespace almacenario::testing {
-
-inline QApplication& shell_application() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "almacenario_presentation_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives until the process ends
-    }
-    return *qobject_cast<QApplication*>(QCoreApplication::instance());
-}
 
 // Points the user settings store at a fresh temporary folder while it lives.
 class IsolatedSettings {

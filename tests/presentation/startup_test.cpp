@@ -81,7 +81,7 @@ TEST(Headless, OnlyTheOffscreenPlatformCountsInAnyCase) {
 class UncaughtErrorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application();
+        testing::test_application();
         application_logger().remove_handler();
         paths_ = app_paths_for_root(folder_.path());
     }
@@ -181,7 +181,7 @@ TEST(LastNetDeathTest, AnErrorInAnEventHandlerEndsTheSmokeTestWithAFailureAfterL
 class LoginSequenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application();
+        testing::test_application();
         auth_ = testing::fast_auth_service(database_.shared());
     }
 
@@ -244,7 +244,7 @@ TEST_F(LoginSequenceTest, LeavingThePasswordChangeReturnsToTheLoginAndSalirCance
 // ---- Qt's own texts ----
 
 TEST(QtTranslations, StandardButtonsFollowTheInterfaceLanguage) {
-    testing::shell_application();
+    testing::test_application();
     const std::vector<std::pair<QString, QString>> cases = {
         {QStringLiteral("es"), QStringLiteral("&Sí")},  {QStringLiteral("de"), QStringLiteral("&Ja")},
         {QStringLiteral("fr"), QStringLiteral("&Oui")}, {QStringLiteral("pt"), QStringLiteral("&Sim")},
@@ -286,7 +286,7 @@ public:
 };
 
 TEST(Language, TheRegisteredSwitchDecidesAndQtTextsFollowItsResult) {
-    testing::shell_application();
+    testing::test_application();
     testing::IsolatedSettings settings;
     LanguageSwitch* const installed = registered_language_switch();  // a translation manager, if any
     RecordingSwitch recording;

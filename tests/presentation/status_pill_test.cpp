@@ -1,6 +1,7 @@
 #include "presentation/components/status_pill.h"
 #include "presentation/components/metric_card.h"
 #include "presentation/theme/theme.h"
+#include "test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,6 @@
 
 namespace almacenario {
 namespace {
-
-QApplication& application() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "almacenario_presentation_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives until the process ends
-    }
-    return *qobject_cast<QApplication*>(QCoreApplication::instance());
-}
 
 QString colour_at(const QImage& image, QPoint point) {
     return image.pixelColor(point).name().toUpper();
@@ -44,7 +35,7 @@ TEST(StatusPillTest, TextForEachStatus) {
 }
 
 TEST(StatusPillTest, PillKeepsItsColoursInBothThemes) {
-    application();
+    testing::test_application();
     struct Case {
         const char* status;
         const char* background;
@@ -52,7 +43,7 @@ TEST(StatusPillTest, PillKeepsItsColoursInBothThemes) {
     for (const Case& c : {Case{"correcto", "#173827"}, Case{"bajo", "#493A16"}, Case{"agotado", "#4A2025"},
                           Case{"reservado", "#24303B"}}) {
         for (const QString& theme : {THEME_DARK, THEME_LIGHT}) {
-            application().setStyleSheet(build_stylesheet(theme));
+            testing::test_application().setStyleSheet(build_stylesheet(theme));
             QWidget window;
             auto* layout = new QVBoxLayout(&window);
             auto* pill = new StatusPill(QString::fromLatin1(c.status));
@@ -66,7 +57,7 @@ TEST(StatusPillTest, PillKeepsItsColoursInBothThemes) {
                 << c.status << ' ' << qPrintable(theme);
         }
     }
-    application().setStyleSheet(QString());
+    testing::test_application().setStyleSheet(QString());
 
     StatusPill pill(QStringLiteral("agotado"));
     pill.set_status(QStringLiteral("bajo"));
@@ -75,8 +66,8 @@ TEST(StatusPillTest, PillKeepsItsColoursInBothThemes) {
 }
 
 TEST(StatusPillDelegateTest, PaintsPillsFromTheStatusRole) {
-    application();
-    application().setStyleSheet(build_stylesheet(THEME_DARK));
+    testing::test_application();
+    testing::test_application().setStyleSheet(build_stylesheet(THEME_DARK));
     QStandardItemModel model(5, 2);
     const QStringList statuses = {QStringLiteral("correcto"), QStringLiteral("bajo"),
                                   QStringLiteral("agotado"), QStringLiteral("reservado"), QString()};
@@ -118,7 +109,7 @@ TEST(StatusPillDelegateTest, PaintsPillsFromTheStatusRole) {
 
     const QSize hint = delegate.sizeHint(option, model.index(1, 1));
     EXPECT_GT(hint.width(), QFontMetrics(table.font()).horizontalAdvance(QStringLiteral("Stock bajo")) + 16);
-    application().setStyleSheet(QString());
+    testing::test_application().setStyleSheet(QString());
 }
 
 // Width of the run of `colour` through the middle of `cell`: the painted pill, text gaps included.
@@ -135,8 +126,8 @@ int pill_extent(const QImage& image, const QRect& cell, const QString& colour) {
 }
 
 TEST(StatusPillDelegateTest, AColumnSizedToItsContentsShowsEveryPillWhole) {
-    application();
-    application().setStyleSheet(build_stylesheet(THEME_DARK));
+    testing::test_application();
+    testing::test_application().setStyleSheet(build_stylesheet(THEME_DARK));
     QStandardItemModel model(4, 1);
     const QStringList statuses = {QStringLiteral("bajo"), QStringLiteral("correcto"),
                                   QStringLiteral("agotado"), QStringLiteral("bajo")};
@@ -176,11 +167,11 @@ TEST(StatusPillDelegateTest, AColumnSizedToItsContentsShowsEveryPillWhole) {
     image = table.viewport()->grab().toImage();
     const QRect cell = table.visualRect(model.index(0, 0));
     EXPECT_LT(pill_extent(image, cell, QString::fromLatin1(backgrounds[0])), needed(0));
-    application().setStyleSheet(QString());
+    testing::test_application().setStyleSheet(QString());
 }
 
 TEST(MetricCardTest, CardShowsTitleValueAndDetail) {
-    application();
+    testing::test_application();
     MetricCard card(QStringLiteral("Artículos activos"), QStringLiteral("12"),
                     QStringLiteral("3 con stock bajo"));
     EXPECT_EQ(card.objectName(), OBJECT_CARD);

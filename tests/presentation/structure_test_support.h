@@ -24,7 +24,7 @@
 namespace almacenario::testing {
 
 struct StructureServices {
-    StructureServices() { shell_application(); }
+    StructureServices() { test_application(); }
 
     TempDatabase temp;
     std::shared_ptr<SQLiteCatalogRepository> catalog_store =

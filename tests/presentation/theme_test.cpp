@@ -1,11 +1,13 @@
 #include "presentation/theme/theme.h"
 #include "presentation/theme/interactive_header_policy.h"
 #include "presentation/theme/white_spin_arrow_style.h"
+#include "test_application.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QIcon>
@@ -21,6 +23,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -29,19 +32,9 @@
 namespace almacenario {
 namespace {
 
-QApplication& application() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "almacenario_presentation_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives until the process ends
-    }
-    return *qobject_cast<QApplication*>(QCoreApplication::instance());
-}
-
 // Constructed before the members of a fixture that holds widgets.
 struct WithApplication {
-    WithApplication() { application(); }
+    WithApplication() { testing::test_application(); }
 };
 
 QStringList parse_warnings;
@@ -55,14 +48,14 @@ void collect_parse_warnings(QtMsgType, const QMessageLogContext&, const QString&
 class ThemeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        testing::test_application();
         QSettings::setDefaultFormat(QSettings::NativeFormat);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
     }
     void TearDown() override {
-        application().setStyleSheet(QString());
-        application().setProperty(THEME_PROPERTY, QVariant());
+        testing::test_application().setStyleSheet(QString());
+        testing::test_application().setProperty(THEME_PROPERTY, QVariant());
     }
 
     QTemporaryDir folder_;
@@ -153,18 +146,18 @@ TEST_F(ThemeTest, ApplyThemeStylesTheWindowsAndPersistsOnlyWhenAsked) {
         return window.grab().toImage().pixelColor(60, 40).name(QColor::HexRgb).toUpper();
     };
 
-    EXPECT_EQ(apply_theme(application(), QStringLiteral(" CLARO "), false), THEME_LIGHT);
-    EXPECT_EQ(application().property(THEME_PROPERTY).toString(), THEME_LIGHT);
-    EXPECT_EQ(application().styleSheet(), build_stylesheet(THEME_LIGHT));
+    EXPECT_EQ(apply_theme(testing::test_application(), QStringLiteral(" CLARO "), false), THEME_LIGHT);
+    EXPECT_EQ(testing::test_application().property(THEME_PROPERTY).toString(), THEME_LIGHT);
+    EXPECT_EQ(testing::test_application().styleSheet(), build_stylesheet(THEME_LIGHT));
     EXPECT_EQ(background(), QStringLiteral("#F4F7FB"));
     EXPECT_EQ(saved_theme(), THEME_DARK);
 
-    EXPECT_EQ(apply_theme(application(), QStringLiteral("claro")), THEME_LIGHT);
+    EXPECT_EQ(apply_theme(testing::test_application(), QStringLiteral("claro")), THEME_LIGHT);
     EXPECT_EQ(saved_theme(), THEME_LIGHT);
     EXPECT_EQ(open_settings()->value(setting_key(Setting::UiTheme)).toString(), THEME_LIGHT);
 
-    EXPECT_EQ(apply_theme(application(), QStringLiteral("nocturno")), THEME_DARK);
-    EXPECT_EQ(application().property(THEME_PROPERTY).toString(), THEME_DARK);
+    EXPECT_EQ(apply_theme(testing::test_application(), QStringLiteral("nocturno")), THEME_DARK);
+    EXPECT_EQ(testing::test_application().property(THEME_PROPERTY).toString(), THEME_DARK);
     EXPECT_EQ(background(), QStringLiteral("#0F141A"));
     EXPECT_EQ(saved_theme(), THEME_DARK);
     qInstallMessageHandler(previous);
@@ -185,7 +178,7 @@ std::string hex(const char* token_value) {
 TEST_F(ThemeTest, CheckedDisabledAndMenuButtonsAreVisibleInBothThemes) {
     for (const QString& theme : {THEME_DARK, THEME_LIGHT}) {
         SCOPED_TRACE(qPrintable(theme));
-        apply_theme(application(), theme, false);
+        apply_theme(testing::test_application(), theme, false);
         const Palette& palette = palette_for_theme(theme);
 
         QWidget window;
@@ -266,6 +259,85 @@ TEST_F(ThemeTest, CheckedDisabledAndMenuButtonsAreVisibleInBothThemes) {
     }
 }
 
+TEST_F(ThemeTest, TicksMenuSeparatorsAndComboArrowsShowInBothThemes) {
+    const auto near = [](const QColor& pixel, const QColor& other, int distance) {
+        return std::abs(pixel.red() - other.red()) + std::abs(pixel.green() - other.green()) +
+                   std::abs(pixel.blue() - other.blue()) <=
+               distance;
+    };
+    for (const QString& theme : {THEME_DARK, THEME_LIGHT}) {
+        SCOPED_TRACE(qPrintable(theme));
+        apply_theme(testing::test_application(), theme, false);
+        const Palette& palette = palette_for_theme(theme);
+
+        // A checked box carries a white tick on the primary colour; an unchecked one none.
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* ticked = new QCheckBox(QStringLiteral("Activo"));
+        ticked->setChecked(true);
+        auto* unticked = new QCheckBox(QStringLiteral("Inactivo"));
+        auto* combo = new QComboBox();
+        combo->addItems({QStringLiteral("Todas las categorías"), QStringLiteral("Herramientas")});
+        for (QWidget* widget : std::initializer_list<QWidget*>{ticked, unticked, combo}) {
+            layout->addWidget(widget);
+        }
+        window.show();
+        QCoreApplication::processEvents();
+        // Inside the checked indicator: the primary fill with white tick pixels on it.
+        QStyleOptionButton option;
+        option.initFrom(ticked);
+        const QRect indicator =
+            ticked->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, ticked);
+        const QImage box = ticked->grab().toImage();
+        int white = 0;
+        int fill = 0;
+        for (int y = indicator.top() + 2; y <= indicator.bottom() - 2; ++y) {
+            for (int x = indicator.left() + 2; x <= indicator.right() - 2; ++x) {
+                white += near(box.pixelColor(x, y), QColor(Qt::white), 60) ? 1 : 0;
+                fill += near(box.pixelColor(x, y), colour(palette.primary), 30) ? 1 : 0;
+            }
+        }
+        EXPECT_GE(white, 6);
+        EXPECT_GE(fill, 20);
+
+        // The drop-down part of a combo box is the field's own background around the arrow: no square of
+        // another colour along its left edge.
+        QStyleOptionComboBox combo_option;
+        combo_option.initFrom(combo);
+        const QRect arrow_area = combo->style()->subControlRect(QStyle::CC_ComboBox, &combo_option,
+                                                                QStyle::SC_ComboBoxArrow, combo);
+        ASSERT_FALSE(arrow_area.isEmpty());
+        const QImage field = combo->grab().toImage();
+        const int inner_top = arrow_area.top() + 3;
+        const int inner_bottom = arrow_area.bottom() - 3;
+        int arrow = 0;
+        for (int y = inner_top; y <= inner_bottom; ++y) {
+            for (int x = arrow_area.left() + 1; x < arrow_area.right(); ++x) {
+                arrow += near(field.pixelColor(x, y), colour(palette.text_muted), 60) ? 1 : 0;
+            }
+            for (int x : {arrow_area.left() + 1, arrow_area.right() - 1}) {
+                EXPECT_TRUE(near(field.pixelColor(x, y), colour(palette.background_sidebar), 24))
+                    << "at " << x << "," << y << ": " << qPrintable(field.pixelColor(x, y).name());
+            }
+        }
+        EXPECT_GE(arrow, 4);  // the arrow itself, in the muted text colour
+
+        // A separator is a visible line in the menu.
+        QMenu menu;
+        menu.addAction(QStringLiteral("Configuración"));
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Ayuda"));
+        menu.ensurePolished();
+        menu.adjustSize();
+        const QImage shot = menu.grab().toImage();
+        int line_rows = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            line_rows += near(shot.pixelColor(shot.width() / 2, y), colour(palette.border_hover), 6) ? 1 : 0;
+        }
+        EXPECT_GE(line_rows, 1);
+    }
+}
+
 TEST_F(ThemeTest, FontFamilyPrefersTheListedFamiliesThenKeepsTheCurrentOne) {
     EXPECT_EQ(resolve_font_family({QStringLiteral("arial"), QStringLiteral("segoe ui")}, QStringLiteral("X")),
               QStringLiteral("segoe ui"));
@@ -277,15 +349,15 @@ TEST_F(ThemeTest, FontFamilyPrefersTheListedFamiliesThenKeepsTheCurrentOne) {
     EXPECT_EQ(resolve_font_family({}, QStringLiteral("  ")), QStringLiteral("Arial"));
 
     const QFont before = QApplication::font();
-    const QString family = apply_application_font(application());
-    EXPECT_EQ(family, resolve_font_family(application()));
+    const QString family = apply_application_font(testing::test_application());
+    EXPECT_EQ(family, resolve_font_family(testing::test_application()));
     EXPECT_EQ(QApplication::font().family(), family);
     EXPECT_EQ(QApplication::font().pointSize(), 10);
     QApplication::setFont(before);
 }
 
 TEST(WhiteSpinArrowStyleTest, DrawsWhitePlusAndMinusCentredInTheButton) {
-    application();
+    testing::test_application();
     EXPECT_EQ(WhiteSpinArrowStyle::symbol_half_length(QRect(0, 0, 8, 30)), 3);
     EXPECT_EQ(WhiteSpinArrowStyle::symbol_half_length(QRect(0, 0, 22, 16)), 4);
     EXPECT_EQ(WhiteSpinArrowStyle::symbol_half_length(QRect(0, 0, 40, 40)), 5);
@@ -435,7 +507,7 @@ TEST_F(HeaderPolicyTest, DraggingTradesWidthWithTheNextColumnOnly) {
 
 TEST_F(HeaderPolicyTest, AsAnEventFilterItFitsEveryTableWhenShown) {
     InteractiveHeaderPolicy policy;
-    application().installEventFilter(&policy);
+    testing::test_application().installEventFilter(&policy);
     {
         QStandardItemModel model(4, 3);
         model.setItem(0, 0,
@@ -461,7 +533,7 @@ TEST_F(HeaderPolicyTest, AsAnEventFilterItFitsEveryTableWhenShown) {
     QTableView other;
     other.show();
     QCoreApplication::processEvents();
-    application().removeEventFilter(&policy);
+    testing::test_application().removeEventFilter(&policy);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ protected:
 
     std::unique_ptr<TradeEntryDialog> open(std::optional<Id> material = std::nullopt,
                                            std::optional<AuthSession> session = std::nullopt) {
-        return std::make_unique<TradeEntryDialog>(services(), session, material);
+        return std::make_unique<TradeEntryDialog>(services(session), material);
     }
 
     static void choose_type(TradeEntryDialog& dialog, const char* code) {
@@ -206,7 +206,7 @@ TEST_F(TradeEntryTest, TypingFiltersTheArticlesByCodeAndName) {
 TEST_F(TradeEntryTest, ConfirmingIsDisabledWithoutTheCommercialRight) {
     auto dialog = open(article_id, session_with({PERM_INVENTORY_VIEW}));
     EXPECT_FALSE(dialog->confirm_button()->isEnabled());
-    EXPECT_FALSE(dialog->confirm_button()->toolTip().isEmpty());
+    EXPECT_TRUE(dialog->confirm_button()->toolTip().contains(PERM_COMMERCIAL_MANAGE));
     auto allowed = open(article_id, session_with({PERM_COMMERCIAL_MANAGE}));
     EXPECT_TRUE(allowed->confirm_button()->isEnabled());
 }

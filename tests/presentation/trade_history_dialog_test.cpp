@@ -52,7 +52,7 @@ TEST_F(TradeHistoryTest, ListsDocumentsWithTheirFiguresAndFiltersByTypeAndArticl
     trade(QStringLiteral("venta"), {line(bolt, 4, "5.00")}, QStringLiteral("T-1"));
     trade(QStringLiteral("compra"), {line(nut, 1, "1.00")});
 
-    TradeHistoryDialog all(services(), std::nullopt);
+    TradeHistoryDialog all(services());
     ASSERT_EQ(all.documents().size(), 3u);
     const int sale_row = 1;
     EXPECT_EQ(cell(all, sale_row, 2), QStringLiteral("Venta"));
@@ -69,7 +69,7 @@ TEST_F(TradeHistoryTest, ListsDocumentsWithTheirFiguresAndFiltersByTypeAndArticl
     EXPECT_EQ(all.documents().size(), 2u);
     EXPECT_EQ(all.sales_card()->text(), QStringLiteral("VENTAS NETAS\n20.00 €"));
 
-    TradeHistoryDialog nut_only(services(), std::nullopt, nut);
+    TradeHistoryDialog nut_only(services(), nut);
     EXPECT_EQ(nut_only.documents().size(), 1u);
 }
 
@@ -77,7 +77,7 @@ TEST_F(TradeHistoryTest, ListsDocumentsWithTheirFiguresAndFiltersByTypeAndArticl
 TEST_F(TradeHistoryTest, SearchWaitsForTypingToStopAndLeavesTheFiguresAlone) {
     trade(QStringLiteral("compra"), {line(bolt, 1, "1.00")}, QStringLiteral("F-77"));
     trade(QStringLiteral("compra"), {line(bolt, 1, "1.00")}, QStringLiteral("G-1"));
-    TradeHistoryDialog dialog(counted_services(), std::nullopt);
+    TradeHistoryDialog dialog(counted_services());
     EXPECT_EQ(counting->summaries, 1);
 
     testing::type_text(dialog.search_field(), QStringLiteral("F-7"));
@@ -89,7 +89,7 @@ TEST_F(TradeHistoryTest, SearchWaitsForTypingToStopAndLeavesTheFiguresAlone) {
 
 TEST_F(TradeHistoryTest, ReversingRefreshesTheFiguresAndASecondReversalIsRefused) {
     trade(QStringLiteral("compra"), {line(bolt, 2, "3.00")});
-    TradeHistoryDialog dialog(counted_services(), std::nullopt);
+    TradeHistoryDialog dialog(counted_services());
     dialog.table()->selectRow(0);
 
     testing::SeenMessage question;
@@ -131,11 +131,11 @@ TEST_F(TradeHistoryTest, TheDetailShowsTheStoredCodeAndEscapesUserText) {
 }
 
 TEST_F(TradeHistoryTest, WritingActionsAreDisabledWithoutTheCommercialRight) {
-    TradeHistoryDialog dialog(services(), session_with({PERM_INVENTORY_VIEW}));
+    TradeHistoryDialog dialog(services(session_with({PERM_INVENTORY_VIEW})));
     EXPECT_FALSE(dialog.new_button()->isEnabled());
     EXPECT_FALSE(dialog.reverse_button()->isEnabled());
     EXPECT_TRUE(dialog.detail_button()->isEnabled());
-    EXPECT_FALSE(dialog.reverse_button()->toolTip().isEmpty());
+    EXPECT_TRUE(dialog.reverse_button()->toolTip().contains(PERM_COMMERCIAL_MANAGE));
 }
 
 }  // namespace

@@ -104,6 +104,19 @@ TEST(TranslationCatalog, BrokenCataloguesAreRefusedWithTheLanguageAtFault) {
               QStringLiteral("Wiersz {}: {}"));
     QJsonObject polish_missing = complete;
     polish_missing.remove(QStringLiteral("pl"));
+    const QJsonObject count_template =
+        entry(QStringLiteral("{} artículos"), QStringLiteral("{} items"), QStringLiteral("{} articles"),
+              QStringLiteral("{} artigos"), QStringLiteral("{} Artikel"), QStringLiteral("{} articoli"),
+              QStringLiteral("{} artykułów"));
+    QJsonObject plural_without_placeholder = count_template;
+    plural_without_placeholder[QStringLiteral("count")] = 0;
+    plural_without_placeholder[QStringLiteral("plural")] =
+        QJsonObject{{QStringLiteral("pl"), QJsonObject{{QStringLiteral("one"), QStringLiteral("artykuł")}}}};
+    QJsonObject count_out_of_range = count_template;
+    count_out_of_range[QStringLiteral("count")] = 1;
+    QJsonObject plural_without_count = complete;
+    plural_without_count[QStringLiteral("plural")] =
+        QJsonObject{{QStringLiteral("pl"), QJsonObject{{QStringLiteral("one"), QStringLiteral("Zapisz")}}}};
 
     struct Case {
         const char* name;
@@ -123,6 +136,12 @@ TEST(TranslationCatalog, BrokenCataloguesAreRefusedWithTheLanguageAtFault) {
          catalog_json({complete}, {QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("pt"),
                                    QStringLiteral("de"), QStringLiteral("pl")}),
          QStringLiteral("Catálogo incompleto para it.")},
+        {"plural form without its placeholder", catalog_json({plural_without_placeholder}),
+         QStringLiteral("El catálogo de traducciones no es válido.")},
+        {"count names no placeholder", catalog_json({count_out_of_range}),
+         QStringLiteral("El catálogo de traducciones no es válido.")},
+        {"plural forms without a count", catalog_json({plural_without_count}),
+         QStringLiteral("El catálogo de traducciones no es válido.")},
         {"not json", QByteArray("{\"entries\": ["),
          QStringLiteral("El catálogo de traducciones no es válido.")},
         {"no entries", QByteArray("{\"languages\": []}"),

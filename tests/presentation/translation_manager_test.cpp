@@ -48,7 +48,7 @@ QString in(int language, const QString& source) {
 class TranslationManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shell_application();
+        testing::test_application();
         // Other suites of this program expect no manager: one made here goes again after the test.
         made_here_ = current_translation_manager() == nullptr;
         manager_ = install_translation_manager(*QCoreApplication::instance());
@@ -293,6 +293,16 @@ TEST_F(TranslationManagerTest, TextsTheProgramSetsLaterAreTakenAsNewSources) {
     manager_->set_language(QStringLiteral("es"), false);
     EXPECT_EQ(sample.combo->itemText(0), QStringLiteral("Todas las categorías"));
     EXPECT_EQ(sample.tabs->tabText(0), QStringLiteral("Tarifas de venta · TOR-6"));
+}
+
+// The article filter holds one program text and then codes and names, which are user data: the
+// manager translates only the entries the combo box declares as program texts.
+TEST_F(TranslationManagerTest, ACombosUserDataEntriesAreLeftAlone) {
+    SampleWindow sample;
+    sample.combo->setProperty(TRANSLATED_ENTRIES_PROPERTY, 1);
+    manager_->set_language(QStringLiteral("de"), false);
+    EXPECT_EQ(sample.combo->itemText(0), in(DE, QStringLiteral("Todos los estados")));
+    EXPECT_EQ(sample.combo->itemText(1), QStringLiteral("Agotado"));
 }
 
 // Headers fixed by the model itself: the manager may ask but cannot write.

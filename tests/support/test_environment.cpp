@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace {
 

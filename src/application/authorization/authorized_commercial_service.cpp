@@ -152,6 +152,11 @@ std::vector<TradeDocument> AuthorizedCommercialService::list_trade_documents(
     return service_->list_trade_documents(query);
 }
 
+std::int64_t AuthorizedCommercialService::count_trade_documents(const TradeDocumentQuery& query) {
+    guard_.check("count_trade_documents");
+    return service_->count_trade_documents(query);
+}
+
 std::vector<TradeLine> AuthorizedCommercialService::get_trade_lines(Id document_id) {
     guard_.check("get_trade_lines");
     return service_->get_trade_lines(document_id);

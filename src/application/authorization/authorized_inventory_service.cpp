@@ -17,6 +17,16 @@ std::vector<Material> AuthorizedInventoryService::list_materials(const MaterialQ
     return service_->list_materials(query);
 }
 
+std::vector<MaterialRow> AuthorizedInventoryService::list_material_rows(const MaterialQuery& query) {
+    guard_.check("list_material_rows");
+    return service_->list_material_rows(query);
+}
+
+std::vector<MaterialChoice> AuthorizedInventoryService::list_material_choices() {
+    guard_.check("list_material_choices");
+    return service_->list_material_choices();
+}
+
 Material AuthorizedInventoryService::get_material(Id material_id) {
     guard_.check("get_material");
     return service_->get_material(material_id);

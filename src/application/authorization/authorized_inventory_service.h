@@ -14,6 +14,8 @@ public:
     AuthorizedInventoryService(std::shared_ptr<InventoryApi> service, AuthSession session);
 
     std::vector<Material> list_materials(const MaterialQuery& query = {}) override;
+    std::vector<MaterialRow> list_material_rows(const MaterialQuery& query = {}) override;
+    std::vector<MaterialChoice> list_material_choices() override;
     Material get_material(Id material_id) override;
     QString suggest_next_sku() override;
     Material create_material(const MaterialFields& fields) override;

@@ -21,6 +21,11 @@ MovementReport AuthorizedReportService::movement_report(const MovementReportQuer
     return service_->movement_report(query);
 }
 
+CommercialReport AuthorizedReportService::commercial_report(const CommercialReportQuery& query) {
+    guard_.check("commercial_report");
+    return service_->commercial_report(query);
+}
+
 QString AuthorizedReportService::export_csv(const QString& destination, const QStringList& headers,
                                             const std::vector<ReportRow>& rows) {
     guard_.check("export_csv");

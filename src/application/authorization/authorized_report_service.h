@@ -15,6 +15,7 @@ public:
 
     InventoryReport inventory_report(const InventoryReportQuery& query = {}) override;
     MovementReport movement_report(const MovementReportQuery& query = {}) override;
+    CommercialReport commercial_report(const CommercialReportQuery& query = {}) override;
     QString export_csv(const QString& destination, const QStringList& headers,
                        const std::vector<ReportRow>& rows) override;
     QString export_pdf(const QString& destination, const QString& title, const QString& subtitle,

@@ -4,10 +4,13 @@
 #include "application/auth/auth_api.h"
 #include "application/authorization/authorized_catalog_service.h"
 #include "application/authorization/authorized_commercial_service.h"
+#include "application/authorization/authorized_inventory_operations_service.h"
 #include "application/authorization/authorized_inventory_service.h"
+#include "application/authorization/authorized_maintenance_service.h"
+#include "application/authorization/authorized_material_asset_service.h"
+#include "application/authorization/authorized_material_import_service.h"
 #include "application/authorization/authorized_report_service.h"
 
-#include <stdexcept>
 
 namespace almacenario {
 
@@ -16,11 +19,6 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
         throw PermissionDeniedError(
             QStringLiteral("Debes cambiar la contraseña inicial antes de continuar."));
     }
-    // Services without a proxy yet must not reach the user interface unchecked.
-    if (services.maintenance || services.assets || services.importing || services.operations) {
-        throw std::logic_error("authorize_services: a service has no permission-checking proxy");
-    }
-
     AuthorizedServices authorized;
     if (services.catalog) {
         authorized.catalog = std::make_shared<AuthorizedCatalogService>(services.catalog, session);
@@ -28,13 +26,28 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
     if (services.inventory) {
         authorized.inventory = std::make_shared<AuthorizedInventoryService>(services.inventory, session);
     }
+    if (services.maintenance) {
+        authorized.maintenance =
+            std::make_shared<AuthorizedMaintenanceService>(services.maintenance, session);
+    }
+    if (services.assets) {
+        authorized.assets = std::make_shared<AuthorizedMaterialAssetService>(services.assets, session);
+    }
+    if (services.importing) {
+        authorized.importing = std::make_shared<AuthorizedMaterialImportService>(services.importing, session);
+    }
     if (services.commercial) {
         authorized.commercial = std::make_shared<AuthorizedCommercialService>(services.commercial, session);
     }
     if (services.reports) {
         authorized.reports = std::make_shared<AuthorizedReportService>(services.reports, session);
     }
+    if (services.operations) {
+        authorized.operations =
+            std::make_shared<AuthorizedInventoryOperationsService>(services.operations, session);
+    }
     authorized.auth = services.auth;
+    authorized.session = session;
     return authorized;
 }
 

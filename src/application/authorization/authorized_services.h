@@ -3,6 +3,7 @@
 #include "application/auth/auth_session.h"
 
 #include <memory>
+#include <optional>
 
 namespace almacenario {
 
@@ -30,6 +31,9 @@ struct AuthorizedServices {
     std::shared_ptr<InventoryOperationsApi> operations{};
     std::shared_ptr<AuthApi> auth{};
     std::shared_ptr<ReportApi> reports{};
+    // The session the proxies are bound to; the user interface reads its rights from it. Empty for
+    // services that nobody authorised (fakes in tests): every action is then offered.
+    std::optional<AuthSession> session{};
 };
 
 // Wraps every service of `services` for `session`. A session that still has to replace the

@@ -26,7 +26,8 @@ std::vector<OperationPermission> _build_table() {
 
         {SERVICE_INVENTORY,
          NONE,
-         {"list_materials", "get_material", "suggest_next_sku", "list_movements", "get_dashboard_summary"}},
+         {"list_materials", "get_material", "suggest_next_sku", "list_movements", "get_dashboard_summary",
+          "list_material_rows", "list_material_choices"}},
         {SERVICE_INVENTORY, PERM_ARTICLES_MANAGE, {"create_material", "update_material", "delete_material"}},
         {SERVICE_INVENTORY, PERM_STOCK_MANAGE, {"register_entry", "register_exit", "set_stock"}},
 
@@ -44,7 +45,8 @@ std::vector<OperationPermission> _build_table() {
          NONE,
          {"list_suppliers", "get_supplier", "list_material_suppliers", "list_supplier_prices",
           "list_tariff_prices", "list_customer_types", "list_tags", "list_location_balances",
-          "list_location_contents", "list_transfers", "list_trade_documents", "get_trade_lines",
+          "list_location_contents", "list_transfers", "list_trade_documents", "count_trade_documents",
+          "get_trade_lines",
           "economic_summary"}},
         {SERVICE_COMMERCIAL,
          PERM_COMMERCIAL_MANAGE,
@@ -107,12 +109,20 @@ std::optional<QString> required_permission(std::string_view service, std::string
     return row->second;
 }
 
+std::optional<QString> missing_permission(const AuthSession& session, std::string_view service,
+                                          std::string_view operation) {
+    const std::optional<QString> permission = required_permission(service, operation);
+    if (permission && !session.has_permission(*permission)) {
+        return permission;
+    }
+    return std::nullopt;
+}
+
 PermissionGuard::PermissionGuard(AuthSession session, std::string_view service)
     : session_(std::move(session)), service_(service) {}
 
 void PermissionGuard::check(std::string_view operation) const {
-    const std::optional<QString> permission = required_permission(service_, operation);
-    if (permission && !session_.has_permission(*permission)) {
+    if (missing_permission(session_, service_, operation)) {
         throw PermissionDeniedError(PERMISSION_DENIED_MESSAGE);
     }
 }

@@ -34,6 +34,12 @@ const std::vector<OperationPermission>& permission_table();
 // error and fails (std::logic_error) rather than run unchecked.
 std::optional<QString> required_permission(std::string_view service, std::string_view operation);
 
+// The right `session` lacks to call `service`.`operation`, or none when the call is allowed. The
+// proxies and the user interface ask this same function, so a button is never enabled for a call the
+// proxy would refuse, nor disabled for one it would let through.
+std::optional<QString> missing_permission(const AuthSession& session, std::string_view service,
+                                          std::string_view operation);
+
 // The check every permission-checking proxy runs before it forwards a call.
 class PermissionGuard {
 public:

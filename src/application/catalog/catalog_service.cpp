@@ -163,6 +163,7 @@ Category CatalogService::create_category(const CategoryFields& fields) {
     cleaned.name = clean_required(fields.name, CATEGORY_NAME_FIELD, CATEGORY_NAME_MAX);
     cleaned.description = clean_optional(fields.description, CATEGORY_DESCRIPTION_MAX);
     cleaned.parent_id = fields.parent_id;
+    cleaned.active = fields.active;
     return catalog_->create_category(cleaned);
 }
 
@@ -222,6 +223,7 @@ Unit CatalogService::create_unit(const UnitFields& fields) {
     cleaned.name = clean_required(fields.name, UNIT_NAME_FIELD, UNIT_NAME_MAX);
     cleaned.symbol = clean_optional(fields.symbol, UNIT_SYMBOL_MAX);
     cleaned.allow_decimals = fields.allow_decimals;
+    cleaned.active = fields.active;
     return catalog_->create_unit(cleaned);
 }
 
@@ -272,6 +274,7 @@ Location CatalogService::create_location(const LocationFields& fields) {
     request.name = cleaned.name;
     request.location_type = cleaned.location_type;
     request.description = cleaned.description;
+    request.active = fields.active;
     return locations_->create_location(request);
 }
 

@@ -64,6 +64,9 @@ struct TradeDocumentQuery {
     std::optional<QString> document_type{};
     QString search{};
     int limit = 500;
+    // Local calendar days "yyyy-MM-dd" compared with occurred_at: from is inclusive, before exclusive.
+    std::optional<QString> occurred_from{};
+    std::optional<QString> occurred_before{};
 };
 
 // Suppliers and purchase prices, sale prices per tariff, customer types, tags, stock per location and
@@ -119,6 +122,8 @@ public:
 
     virtual TradeDocument record_trade_document(const TradeDocumentRequest& document) = 0;
     virtual std::vector<TradeDocument> list_trade_documents(const TradeDocumentQuery& query = {}) = 0;
+    // How many documents the query selects without its limit.
+    virtual std::int64_t count_trade_documents(const TradeDocumentQuery& query = {}) = 0;
     virtual std::vector<TradeLine> get_trade_lines(Id document_id) = 0;
     virtual TradeDocument reverse_trade_document(Id document_id,
                                                  const std::optional<QString>& occurred_at = std::nullopt,

@@ -81,6 +81,8 @@ struct TradeDocumentFilter {
     std::optional<DocumentType> document_type{};
     QString search{};  // "#12" is document 12; any other text is searched in the texts
     int limit = 500;
+    std::optional<QString> occurred_from{};    // inclusive
+    std::optional<QString> occurred_before{};  // exclusive
 };
 
 // The commercial store. Every write is one transaction; records come back read after the commit.
@@ -129,6 +131,7 @@ public:
     virtual std::vector<LineArticle> line_articles(const std::vector<Id>& material_ids) = 0;
     virtual TradeDocument record_trade_document(const TradeDocumentValues& document) = 0;
     virtual std::vector<TradeDocument> list_trade_documents(const TradeDocumentFilter& filter) = 0;
+    virtual std::int64_t count_trade_documents(const TradeDocumentFilter& filter) = 0;
     virtual std::vector<TradeLine> get_trade_lines(Id document_id) = 0;
     // `occurred_at` is always given by the service.
     virtual TradeDocument reverse_trade_document(Id document_id, const QString& occurred_at,

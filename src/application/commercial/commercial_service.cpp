@@ -347,18 +347,35 @@ TradeDocument CommercialService::record_trade_document(const TradeDocumentReques
     return gateway_->record_trade_document(values);
 }
 
-std::vector<TradeDocument> CommercialService::list_trade_documents(const TradeDocumentQuery& query) {
+namespace {
+
+// The store's filter for a query; nothing when the type names no document type at all.
+std::optional<TradeDocumentFilter> document_filter(const TradeDocumentQuery& query) {
     TradeDocumentFilter filter;
     filter.material_id = query.material_id;
     filter.search = query.search.trimmed();
     filter.limit = query.limit;
+    filter.occurred_from = query.occurred_from;
+    filter.occurred_before = query.occurred_before;
     if (query.document_type && !query.document_type->trimmed().isEmpty()) {
         filter.document_type = document_type_from_code(query.document_type->trimmed());
         if (!filter.document_type) {
-            return {};  // no document has a type outside the five codes
+            return std::nullopt;
         }
     }
-    return gateway_->list_trade_documents(filter);
+    return filter;
+}
+
+}  // namespace
+
+std::vector<TradeDocument> CommercialService::list_trade_documents(const TradeDocumentQuery& query) {
+    const std::optional<TradeDocumentFilter> filter = document_filter(query);
+    return filter ? gateway_->list_trade_documents(*filter) : std::vector<TradeDocument>{};
+}
+
+std::int64_t CommercialService::count_trade_documents(const TradeDocumentQuery& query) {
+    const std::optional<TradeDocumentFilter> filter = document_filter(query);
+    return filter ? gateway_->count_trade_documents(*filter) : 0;
 }
 
 std::vector<TradeLine> CommercialService::get_trade_lines(Id document_id) {

@@ -62,6 +62,7 @@ public:
 
     TradeDocument record_trade_document(const TradeDocumentRequest& document) override;
     std::vector<TradeDocument> list_trade_documents(const TradeDocumentQuery& query = {}) override;
+    std::int64_t count_trade_documents(const TradeDocumentQuery& query = {}) override;
     std::vector<TradeLine> get_trade_lines(Id document_id) override;
     TradeDocument reverse_trade_document(Id document_id,
                                          const std::optional<QString>& occurred_at = std::nullopt,

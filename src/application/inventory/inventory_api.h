@@ -32,6 +32,10 @@ public:
     virtual ~InventoryApi() = default;
 
     virtual std::vector<Material> list_materials(const MaterialQuery& query = {}) = 0;
+    // The articles of list_materials, in its order, as compact rows for large tables.
+    virtual std::vector<MaterialRow> list_material_rows(const MaterialQuery& query = {}) = 0;
+    // Every article, inactive ones included, in the order of list_materials: for choice lists.
+    virtual std::vector<MaterialChoice> list_material_choices() = 0;
     virtual Material get_material(Id material_id) = 0;
     virtual QString suggest_next_sku() = 0;
     virtual Material create_material(const MaterialFields& fields) = 0;

@@ -42,6 +42,7 @@ MaterialFields clean_material(const MaterialFields& fields, double minimum_stock
     cleaned.unit_id = fields.unit_id;
     cleaned.location_id = fields.location_id;
     cleaned.minimum_stock = minimum_stock;
+    cleaned.active = fields.active;
     return cleaned;
 }
 
@@ -58,6 +59,7 @@ MaterialFields fields_of(const Material& material) {
     fields.barcode = material.barcode;
     fields.notes = material.notes;
     fields.minimum_stock = material.minimum_stock;
+    fields.active = material.active;
     return fields;
 }
 
@@ -105,6 +107,16 @@ std::vector<Material> InventoryService::list_materials(const MaterialQuery& quer
     return materials_->list_materials(trimmed);
 }
 
+std::vector<MaterialRow> InventoryService::list_material_rows(const MaterialQuery& query) {
+    MaterialQuery trimmed = query;
+    trimmed.search = query.search.trimmed();
+    return materials_->list_material_rows(trimmed);
+}
+
+std::vector<MaterialChoice> InventoryService::list_material_choices() {
+    return materials_->list_material_choices();
+}
+
 Material InventoryService::get_material(Id material_id) {
     return materials_->get_material(material_id);
 }
@@ -139,7 +151,7 @@ Unit InventoryService::validate_references(std::optional<Id> category_id, Id uni
 Material InventoryService::create_material(const MaterialFields& fields) {
     validate_quantity_bound(validate_non_negative_number(fields.minimum_stock, MINIMUM_STOCK_FIELD),
                             MINIMUM_STOCK_FIELD);
-    const Unit unit = validate_references(fields.category_id, fields.unit_id, fields.location_id, true);
+    const Unit unit = validate_references(fields.category_id, fields.unit_id, fields.location_id, fields.active);
     const double minimum = to_thousandths(quantity_for_unit(fields.minimum_stock, unit));
     return materials_->create_material(clean_material(fields, minimum));
 }
@@ -179,7 +191,13 @@ double InventoryService::validate_stock_quantity(const Material& material, doubl
 std::optional<Id> InventoryService::resolve_location(const Material& material, const MovementDetails& details,
                                                      const QString& inactive_message) {
     const std::optional<Id> location_id = details.location_id ? details.location_id : material.location_id;
-    if (location_id && !locations_->get_location(*location_id).active) {
+    if (!location_id) {
+        return std::nullopt;
+    }
+    // The article read already says whether its usual location is active.
+    const bool active = location_id == material.location_id ? material.location_active
+                                                            : locations_->get_location(*location_id).active;
+    if (!active) {
         throw ConflictError(inactive_message);
     }
     return location_id;

@@ -15,6 +15,8 @@ public:
 
     virtual InventoryReport inventory_report(const InventoryReportQuery& query = {}) = 0;
     virtual MovementReport movement_report(const MovementReportQuery& query = {}) = 0;
+    // ValidationError "El módulo comercial no está disponible." without the commercial service.
+    virtual CommercialReport commercial_report(const CommercialReportQuery& query = {}) = 0;
 
     virtual QString export_csv(const QString& destination, const QStringList& headers,
                                const std::vector<ReportRow>& rows) = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/commercial/commercial_records.h"
 #include "domain/records.h"
 
 #include <QString>
@@ -61,6 +62,20 @@ struct MovementReportSummary {
 struct MovementReport {
     MovementReportSummary summary{};
     std::vector<Movement> rows{};  // newest first
+};
+
+struct CommercialReportQuery {
+    std::optional<QString> date_from{};
+    std::optional<QString> date_to{};
+    QString document_type = REPORT_ALL;  // all or one of the five document codes
+    QString search{};                    // "#12" selects document 12
+    int limit = REPORT_ROW_LIMIT;
+};
+
+struct CommercialReport {
+    EconomicSummary summary{};               // added up from the documents in the report
+    std::vector<TradeDocument> documents{};  // newest first
+    std::int64_t matching_documents = 0;     // documents the filters select before the limit
 };
 
 // One cell of an exported table: text or a number; an invalid value is an empty cell.

@@ -1,5 +1,6 @@
 #include "application/reports/report_service.h"
 
+#include "application/commercial/commercial_api.h"
 #include "application/inventory/inventory_api.h"
 #include "domain/errors.h"
 #include "domain/stock_status.h"
@@ -88,8 +89,12 @@ QString stored_start_of_local_day(const QDate& day) {
 }
 
 ReportService::ReportService(std::shared_ptr<InventoryApi> inventory, std::shared_ptr<ReportGateway> gateway,
-                             std::shared_ptr<ReportExportPort> exporter)
-    : inventory_(std::move(inventory)), gateway_(std::move(gateway)), exporter_(std::move(exporter)) {
+                             std::shared_ptr<ReportExportPort> exporter,
+                             std::shared_ptr<CommercialApi> commercial)
+    : inventory_(std::move(inventory)),
+      gateway_(std::move(gateway)),
+      exporter_(std::move(exporter)),
+      commercial_(std::move(commercial)) {
     if (!inventory_ || !gateway_ || !exporter_) {
         throw std::invalid_argument("ReportService needs the inventory service, its store and a writer");
     }
@@ -161,6 +166,63 @@ MovementReport ReportService::movement_report(const MovementReportQuery& query) 
             case MovementType::Adjustment:
                 ++summary.adjustments;
                 break;
+        }
+    }
+    return report;
+}
+
+CommercialReport ReportService::commercial_report(const CommercialReportQuery& query) {
+    if (!commercial_) {
+        throw ValidationError(QStringLiteral("El módulo comercial no está disponible."));
+    }
+    const ReportPeriod period = clean_report_period(query.date_from, query.date_to);
+    const QString type = folded_word(query.document_type.isNull() ? REPORT_ALL : query.document_type);
+    if (type != REPORT_ALL && !document_type_from_code(type)) {
+        throw ValidationError(QStringLiteral("El tipo de documento seleccionado no es válido."));
+    }
+    TradeDocumentQuery documents;
+    if (type != REPORT_ALL) {
+        documents.document_type = type;
+    }
+    documents.search = query.search.trimmed();
+    documents.limit = std::max(query.limit, 1);
+    // Documents carry the local date and time they happened, so local days compare as they are.
+    if (period.from) {
+        documents.occurred_from = period.from->toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    if (period.to) {
+        documents.occurred_before = period.to->addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    CommercialReport report;
+    report.documents = commercial_->list_trade_documents(documents);
+    report.matching_documents = static_cast<std::int64_t>(report.documents.size()) < documents.limit
+                                    ? static_cast<std::int64_t>(report.documents.size())
+                                    : commercial_->count_trade_documents(documents);
+    EconomicSummary& summary = report.summary;
+    for (const TradeDocument& document : report.documents) {
+        switch (document.document_type) {
+            case DocumentType::Compra:
+                summary.purchases_net = summary.purchases_net + document.total_net;
+                break;
+            case DocumentType::Venta:
+                summary.sales_net = summary.sales_net + document.total_net;
+                summary.cost_of_sales_net =
+                    summary.cost_of_sales_net + document.cost_basis_net.value_or(Money());
+                break;
+            case DocumentType::DevolucionCompra:
+            case DocumentType::DevolucionVenta:
+                summary.returns_net = summary.returns_net + document.total_net;
+                break;
+            case DocumentType::Perdida:
+                if (document.result_net) {
+                    summary.losses_net =
+                        summary.losses_net +
+                        (*document.result_net < Money() ? -*document.result_net : *document.result_net);
+                }
+                break;
+        }
+        if (document.result_net) {
+            summary.result_net = summary.result_net + *document.result_net;
         }
     }
     return report;

@@ -9,6 +9,7 @@
 
 namespace almacenario {
 
+class CommercialApi;
 class InventoryApi;
 
 // A validated period: local calendar days, both inclusive.
@@ -27,11 +28,14 @@ QString stored_start_of_local_day(const QDate& day);
 
 class ReportService final : public ReportApi {
 public:
+    // `commercial` may be absent: the commercial report then refuses.
     ReportService(std::shared_ptr<InventoryApi> inventory, std::shared_ptr<ReportGateway> gateway,
-                  std::shared_ptr<ReportExportPort> exporter);
+                  std::shared_ptr<ReportExportPort> exporter,
+                  std::shared_ptr<CommercialApi> commercial = nullptr);
 
     InventoryReport inventory_report(const InventoryReportQuery& query = {}) override;
     MovementReport movement_report(const MovementReportQuery& query = {}) override;
+    CommercialReport commercial_report(const CommercialReportQuery& query = {}) override;
 
     QString export_csv(const QString& destination, const QStringList& headers,
                        const std::vector<ReportRow>& rows) override;
@@ -43,6 +47,7 @@ private:
     std::shared_ptr<InventoryApi> inventory_;
     std::shared_ptr<ReportGateway> gateway_;
     std::shared_ptr<ReportExportPort> exporter_;
+    std::shared_ptr<CommercialApi> commercial_;
 };
 
 }  // namespace almacenario

@@ -29,8 +29,8 @@ void allow_explicit_hard_delete(Connection& connection, const std::function<void
 
     std::vector<DroppedTrigger> dropped;
     {
-        Statement lookup =
-            connection.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"));
+        Statement lookup = connection.prepare(
+            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"));
         for (const char* name : PROTECTIVE_TRIGGERS) {
             lookup.reset();
             lookup.bind(1, QString::fromLatin1(name));

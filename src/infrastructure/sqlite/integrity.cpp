@@ -14,7 +14,8 @@ void throw_integrity_error(const SqliteError& error) {
         throw InsufficientStockError(QStringLiteral("La salida solicitada dejaría el stock en negativo."));
     }
     if (text.contains(QLatin1String("UNIQUE constraint failed"))) {
-        throw DuplicateError(QStringLiteral("Ya existe un registro con uno de los valores únicos indicados."));
+        throw DuplicateError(
+            QStringLiteral("Ya existe un registro con uno de los valores únicos indicados."));
     }
     if (text.contains(QLatin1String("FOREIGN KEY constraint failed"))) {
         throw ConflictError(QStringLiteral("La operación entra en conflicto con datos relacionados."));

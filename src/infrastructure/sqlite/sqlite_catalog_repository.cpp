@@ -37,18 +37,20 @@ Category read_category(const Statement& row, const QString& path) {
     return category;
 }
 
+// One category, its path walked up from it; a row whose chain does not reach a root is not found.
 Category fetch_category(Connection& connection, Id category_id) {
-    Statement row = connection.prepare(
-        tree_queries::with_recursive({tree_queries::category_ancestry(QStringLiteral("?1"))}) +
-        QStringLiteral("SELECT ") + CATEGORY_COLUMNS +
-        QStringLiteral(", a.path FROM category_ancestry AS a"
-                       " JOIN categories AS c ON c.id = ?1"
-                       " WHERE a.parent_id IS NULL"));
+    const std::optional<QString> path =
+        tree_queries::path_of(connection, tree_queries::Tree::Categories, category_id);
+    if (!path) {
+        throw NotFoundError(CATEGORY_NOT_FOUND);
+    }
+    Statement row = connection.prepare(QStringLiteral("SELECT ") + CATEGORY_COLUMNS +
+                                       QStringLiteral(" FROM categories AS c WHERE c.id = ?1"));
     row.bind_all(category_id);
     if (!row.step()) {
         throw NotFoundError(CATEGORY_NOT_FOUND);
     }
-    return read_category(row, row.text(7));
+    return read_category(row, *path);
 }
 
 const QString UNIT_SELECT =
@@ -151,8 +153,8 @@ Category SQLiteCatalogRepository::create_category(const CategoryFields& fields) 
         return database_->write([&](Connection& connection) {
             connection.execute(
                 QStringLiteral(
-                    "INSERT INTO categories (name, description, parent_id, active) VALUES (?, ?, ?, 1)"),
-                fields.name, fields.description, fields.parent_id);
+                    "INSERT INTO categories (name, description, parent_id, active) VALUES (?, ?, ?, ?)"),
+                fields.name, fields.description, fields.parent_id, fields.active);
             return fetch_category(connection, connection.last_insert_id());
         });
     });
@@ -228,8 +230,8 @@ Unit SQLiteCatalogRepository::create_unit(const UnitFields& fields) {
         return database_->write([&](Connection& connection) {
             connection.execute(
                 QStringLiteral(
-                    "INSERT INTO units (name, symbol, allow_decimals, active) VALUES (?, ?, ?, 1)"),
-                fields.name, fields.symbol, fields.allow_decimals);
+                    "INSERT INTO units (name, symbol, allow_decimals, active) VALUES (?, ?, ?, ?)"),
+                fields.name, fields.symbol, fields.allow_decimals, fields.active);
             return fetch_unit(connection, connection.last_insert_id());
         });
     });

@@ -54,6 +54,7 @@ public:
     std::vector<LineArticle> line_articles(const std::vector<Id>& material_ids) override;
     TradeDocument record_trade_document(const TradeDocumentValues& document) override;
     std::vector<TradeDocument> list_trade_documents(const TradeDocumentFilter& filter) override;
+    std::int64_t count_trade_documents(const TradeDocumentFilter& filter) override;
     std::vector<TradeLine> get_trade_lines(Id document_id) override;
     TradeDocument reverse_trade_document(Id document_id, const QString& occurred_at,
                                          const QString& notes) override;

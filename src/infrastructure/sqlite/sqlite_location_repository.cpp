@@ -50,14 +50,16 @@ Location read_location(const Statement& row) {
     return location;
 }
 
+// One location, its path walked up from it; a row whose chain does not reach a root is not found.
 Location fetch_location(Connection& connection, Id location_id) {
-    Statement row = connection.prepare(
-        tree_queries::with_recursive({tree_queries::location_ancestry(QStringLiteral("?1"))}) +
-        QStringLiteral("SELECT ") + LOCATION_COLUMNS +
-        QStringLiteral(", a.path FROM location_ancestry AS a"
-                       " JOIN locations AS l ON l.id = ?1"
-                       " WHERE a.parent_id IS NULL"));
-    row.bind_all(location_id);
+    const std::optional<QString> path =
+        tree_queries::path_of(connection, tree_queries::Tree::Locations, location_id);
+    if (!path) {
+        throw NotFoundError(LOCATION_NOT_FOUND);
+    }
+    Statement row = connection.prepare(QStringLiteral("SELECT ") + LOCATION_COLUMNS +
+                                       QStringLiteral(", ?2 FROM locations AS l WHERE l.id = ?1"));
+    row.bind_all(location_id, *path);
     if (!row.step()) {
         throw NotFoundError(LOCATION_NOT_FOUND);
     }
@@ -351,8 +353,8 @@ Location SQLiteLocationRepository::create_location(const LocationFields& fields)
             connection.execute(
                 QStringLiteral(
                     "INSERT INTO locations (parent_id, code, name, location_type, description, active,"
-                    " sort_order) VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6)"),
-                fields.parent_id, code, fields.name, fields.location_type, fields.description,
+                    " sort_order) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+                fields.parent_id, code, fields.name, fields.location_type, fields.description, fields.active,
                 next_sort_order(connection, fields.parent_id, std::nullopt, false));
             return fetch_location(connection, connection.last_insert_id());
         });

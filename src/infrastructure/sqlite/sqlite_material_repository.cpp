@@ -21,30 +21,55 @@ namespace {
 const QString MATERIAL_NOT_FOUND = QStringLiteral("El material indicado no existe.");
 const QString ARTICLE_NOT_FOUND = QStringLiteral("El artículo indicado no existe.");
 
-// Category and location paths are computed once per query from the roots (a row whose parent chain
-// never reaches a root has no path). The search, category and location parameters are ?1, ?2, ?3.
-QString material_trees(bool category_filter, bool location_filter) {
+// Listings compute the category and location paths once per query from the roots (a row whose
+// parent chain never reaches a root has no path). The search, category and location parameters are
+// ?1, ?2, ?3.
+QString listing_trees(const MaterialQuery& query) {
     QString ctes = tree_queries::category_paths() + QStringLiteral(", ") + tree_queries::location_paths();
-    if (category_filter) {
+    if (query.category_id) {
         ctes += QStringLiteral(", ") + tree_queries::category_subtree(QStringLiteral("?2"));
     }
-    if (location_filter) {
+    if (query.location_id) {
         ctes += QStringLiteral(", ") + tree_queries::location_subtree(QStringLiteral("?3"));
     }
     return QStringLiteral("WITH RECURSIVE ") + ctes + QLatin1Char(' ');
 }
 
-// Column order is the order read_material() reads by index.
-const QString MATERIAL_SELECT = QStringLiteral(
-    " SELECT m.id, m.sku, m.name, m.description, m.category_id, cp.path, m.unit_id, u.name, u.symbol,"
-    " u.allow_decimals, m.location_id, lp.path, m.brand, m.manufacturer_reference, m.barcode, m.notes,"
-    " EXISTS (SELECT 1 FROM material_photos AS ph WHERE ph.material_id = m.id), m.minimum_stock, m.active,"
-    " COALESCE(b.quantity, 0), m.created_at, NULLIF(m.updated_at, m.created_at)"
+// The columns read_material() reads by index, with the expressions that give the two paths.
+QString material_columns(const QString& category_path, const QString& location_path) {
+    return QStringLiteral(
+               " SELECT m.id, m.sku, m.name, m.description, m.category_id, %1, m.unit_id, u.name, u.symbol,"
+               " u.allow_decimals, m.location_id, %2, m.brand, m.manufacturer_reference, m.barcode,"
+               " m.notes, EXISTS (SELECT 1 FROM material_photos AS ph WHERE ph.material_id = m.id),"
+               " m.minimum_stock, m.active, COALESCE(b.quantity, 0), m.created_at,"
+               " NULLIF(m.updated_at, m.created_at)")
+        .arg(category_path, location_path);
+}
+
+const QString MATERIAL_JOINS = QStringLiteral(
     " FROM materials AS m"
     " JOIN units AS u ON u.id = m.unit_id"
-    " LEFT JOIN stock_balances AS b ON b.material_id = m.id"
-    " LEFT JOIN category_paths AS cp ON cp.id = m.category_id"
-    " LEFT JOIN location_paths AS lp ON lp.id = m.location_id");
+    " LEFT JOIN stock_balances AS b ON b.material_id = m.id");
+
+const QString LISTING_JOINS =
+    MATERIAL_JOINS + QStringLiteral(
+                         " LEFT JOIN category_paths AS cp ON cp.id = m.category_id"
+                         " LEFT JOIN location_paths AS lp ON lp.id = m.location_id");
+
+const QString LISTED_MATERIAL_COLUMNS =
+    material_columns(QStringLiteral("cp.path"), QStringLiteral("lp.path"));
+
+// The columns read_row() reads by index.
+const QString ROW_COLUMNS = QStringLiteral(
+    " SELECT m.id, m.sku, m.name, m.category_id, cp.path, m.unit_id, u.name, u.symbol, m.location_id,"
+    " lp.path, m.minimum_stock, COALESCE(b.quantity, 0)");
+
+// One article with its location's active flag, which serves the movement checks; the paths are
+// walked up from its own category and location afterwards (a few key lookups, not the whole trees).
+const QString SINGLE_MATERIAL_QUERY =
+    material_columns(QStringLiteral("NULL"), QStringLiteral("NULL")) + QStringLiteral(", l.active") +
+    MATERIAL_JOINS + QStringLiteral(" LEFT JOIN locations AS l ON l.id = m.location_id WHERE m.id = ?1");
+constexpr int LOCATION_ACTIVE_COLUMN = 22;
 
 // The paths, tags and suppliers are matched once per query (a few hundred rows), not once per article.
 const QString SEARCH_CONDITION = QStringLiteral(
@@ -151,16 +176,45 @@ void read_material(const Statement& row, RowTexts& shared, Material& material) {
     material.updated_at = row.is_null(21) ? material.created_at : shared.updated_at.get(row.text(21));
 }
 
-Material fetch_material(Connection& connection, Id material_id) {
-    Statement row = connection.prepare(material_trees(false, false) + MATERIAL_SELECT +
-                                       QStringLiteral(" WHERE m.id = ?1"));
-    row.bind(1, material_id);
-    if (!row.step()) {
-        throw NotFoundError(MATERIAL_NOT_FOUND);
+void read_row(const Statement& row, RowTexts& shared, MaterialRow& material) {
+    material.id = row.int64(0);
+    material.sku = row.text(1);
+    material.name = row.text(2);
+    if (const std::optional<Id> category_id = row.optional_int64(3)) {
+        material.category_name = shared.category_paths.get(*category_id, row, 4);
     }
-    RowTexts shared;
+    const Id unit_id = row.int64(5);
+    material.unit_name = shared.unit_names.get(unit_id, row, 6).value_or(QString());
+    material.unit_symbol = shared.unit_symbols.get(unit_id, row, 7).value_or(QString());
+    if (const std::optional<Id> location_id = row.optional_int64(8)) {
+        material.location_path = shared.location_paths.get(*location_id, row, 9);
+    }
+    material.minimum_stock = row.real(10);
+    material.stock = clamp_zero(row.real(11));
+    material.stock_status = stock_status(material.stock, material.minimum_stock);
+}
+
+Material fetch_material(Connection& connection, Id material_id) {
     Material material;
-    read_material(row, shared, material);
+    {
+        Statement row = connection.prepare(SINGLE_MATERIAL_QUERY);
+        row.bind(1, material_id);
+        if (!row.step()) {
+            throw NotFoundError(MATERIAL_NOT_FOUND);
+        }
+        RowTexts shared;
+        read_material(row, shared, material);
+        material.location_active =
+            !row.is_null(LOCATION_ACTIVE_COLUMN) && row.boolean(LOCATION_ACTIVE_COLUMN);
+    }
+    if (material.category_id) {
+        material.category_name =
+            tree_queries::path_of(connection, tree_queries::Tree::Categories, *material.category_id);
+    }
+    if (material.location_id) {
+        material.location_path =
+            tree_queries::path_of(connection, tree_queries::Tree::Locations, *material.location_id);
+    }
     return material;
 }
 
@@ -220,13 +274,14 @@ struct SortEntry {
 // Sorting in SQL costs more than the query itself (the sorter carries every column), so rows are
 // read in table order and sorted here, in place: by name, then reference, both ignoring ASCII case.
 // `entries` holds one prefix per row, in row order.
-void sort_by_name_and_sku(std::vector<Material>& materials, std::vector<SortEntry>& entries) {
+template <typename Record>
+void sort_by_name_and_sku(std::vector<Record>& materials, std::vector<SortEntry>& entries) {
     std::sort(entries.begin(), entries.end(), [&](const SortEntry& l, const SortEntry& r) {
         if (l.prefix != r.prefix) {
             return l.prefix < r.prefix;
         }
-        const Material& left = materials[l.index];
-        const Material& right = materials[r.index];
+        const Record& left = materials[l.index];
+        const Record& right = materials[r.index];
         const int by_name = compare_nocase(left.name, right.name);
         if (by_name != 0) {
             return by_name < 0;
@@ -240,7 +295,7 @@ void sort_by_name_and_sku(std::vector<Material>& materials, std::vector<SortEntr
         if (source == start) {
             continue;
         }
-        Material held = std::move(materials[start]);
+        Record held = std::move(materials[start]);
         std::size_t target = start;
         while (source != start) {
             materials[target] = std::move(materials[source]);
@@ -293,14 +348,9 @@ int sku_number(const QString& sku) {
     return number;
 }
 
-}  // namespace
-
-SQLiteMaterialRepository::SQLiteMaterialRepository(std::shared_ptr<Database> database)
-    : database_(std::move(database)) {}
-
-std::vector<Material> SQLiteMaterialRepository::list_materials(const MaterialQuery& query) {
-    QString sql =
-        material_trees(query.category_id.has_value(), query.location_id.has_value()) + MATERIAL_SELECT;
+// The listing statement: `columns` over the article and its joins, filtered as the query asks.
+QString listing_sql(const QString& columns, const MaterialQuery& query) {
+    QString sql = listing_trees(query) + columns + LISTING_JOINS;
     sql += query.include_inactive ? QStringLiteral(" WHERE 1") : QStringLiteral(" WHERE m.active = 1");
     if (!query.search.isEmpty()) {
         sql += SEARCH_CONDITION;
@@ -314,36 +364,100 @@ std::vector<Material> SQLiteMaterialRepository::list_materials(const MaterialQue
     if (query.location_id) {
         sql += LOCATION_CONDITION;
     }
+    return sql;
+}
 
+// Runs a listing and reads each row with `read`, ordered by name, then reference.
+template <typename Record, typename Read>
+std::vector<Record> read_listing(Connection& connection, const QString& columns, const MaterialQuery& query,
+                                 Read read) {
+    Statement rows = connection.prepare(listing_sql(columns, query));
+    if (!query.search.isEmpty()) {
+        rows.bind(SEARCH_PARAMETER, contains_pattern(query.search));
+    }
+    if (query.category_id) {
+        rows.bind(CATEGORY_PARAMETER, *query.category_id);
+    }
+    if (query.location_id) {
+        rows.bind(LOCATION_PARAMETER, *query.location_id);
+    }
+    // An upper bound of the rows, so that the records are not moved again as the list grows.
+    const auto capacity = static_cast<std::size_t>(
+        connection.query_int64(QStringLiteral("SELECT COUNT(*) FROM materials")).value_or(0));
+    std::vector<Record> records;
+    std::vector<SortEntry> entries;
+    records.reserve(capacity);
+    entries.reserve(capacity);
+    RowTexts shared;
+    while (rows.step()) {
+        read(rows, shared, records.emplace_back());
+        entries.push_back({name_prefix(records.back().name), entries.size()});
+    }
+    sort_by_name_and_sku(records, entries);
+    // A short result (a search, a filter) gives back the room reserved for the whole table.
+    if (records.size() < records.capacity() / 2) {
+        records.shrink_to_fit();
+    }
+    return records;
+}
+
+// Whether each location is active: a few hundred rows, read once per listing instead of per article.
+std::unordered_map<Id, bool> location_activity(Connection& connection) {
+    std::unordered_map<Id, bool> active;
+    Statement rows = connection.prepare(QStringLiteral("SELECT id, active FROM locations"));
+    while (rows.step()) {
+        active.emplace(rows.int64(0), rows.boolean(1));
+    }
+    return active;
+}
+
+}  // namespace
+
+SQLiteMaterialRepository::SQLiteMaterialRepository(std::shared_ptr<Database> database)
+    : database_(std::move(database)) {}
+
+std::vector<Material> SQLiteMaterialRepository::list_materials(const MaterialQuery& query) {
     return database_->read([&](Connection& connection) {
-        Statement rows = connection.prepare(sql);
-        if (!query.search.isEmpty()) {
-            rows.bind(SEARCH_PARAMETER, contains_pattern(query.search));
-        }
-        if (query.category_id) {
-            rows.bind(CATEGORY_PARAMETER, *query.category_id);
-        }
-        if (query.location_id) {
-            rows.bind(LOCATION_PARAMETER, *query.location_id);
-        }
-        // An upper bound of the rows, so that the records are not moved again as the list grows.
-        const auto capacity = static_cast<std::size_t>(
-            connection.query_int64(QStringLiteral("SELECT COUNT(*) FROM materials")).value_or(0));
-        std::vector<Material> materials;
-        std::vector<SortEntry> entries;
-        materials.reserve(capacity);
-        entries.reserve(capacity);
-        RowTexts shared;
-        while (rows.step()) {
-            read_material(rows, shared, materials.emplace_back());
-            entries.push_back({name_prefix(materials.back().name), entries.size()});
-        }
-        sort_by_name_and_sku(materials, entries);
-        // A short result (a search, a filter) gives back the room reserved for the whole table.
-        if (materials.size() < materials.capacity() / 2) {
-            materials.shrink_to_fit();
+        std::vector<Material> materials =
+            read_listing<Material>(connection, LISTED_MATERIAL_COLUMNS, query,
+                                   [](const Statement& row, RowTexts& shared, Material& material) {
+                                       read_material(row, shared, material);
+                                   });
+        const std::unordered_map<Id, bool> active = location_activity(connection);
+        for (Material& material : materials) {
+            if (material.location_id) {
+                const auto found = active.find(*material.location_id);
+                material.location_active = found != active.end() && found->second;
+            }
         }
         return materials;
+    });
+}
+
+std::vector<MaterialRow> SQLiteMaterialRepository::list_material_rows(const MaterialQuery& query) {
+    return database_->read([&](Connection& connection) {
+        return read_listing<MaterialRow>(connection, ROW_COLUMNS, query, read_row);
+    });
+}
+
+std::vector<MaterialChoice> SQLiteMaterialRepository::list_material_choices() {
+    return database_->read([&](Connection& connection) {
+        Statement rows = connection.prepare(QStringLiteral("SELECT id, sku, name FROM materials"));
+        std::vector<MaterialChoice> choices;
+        std::vector<SortEntry> entries;
+        const auto capacity = static_cast<std::size_t>(
+            connection.query_int64(QStringLiteral("SELECT COUNT(*) FROM materials")).value_or(0));
+        choices.reserve(capacity);
+        entries.reserve(capacity);
+        while (rows.step()) {
+            MaterialChoice& choice = choices.emplace_back();
+            choice.id = rows.int64(0);
+            choice.sku = rows.text(1);
+            choice.name = rows.text(2);
+            entries.push_back({name_prefix(choice.name), entries.size()});
+        }
+        sort_by_name_and_sku(choices, entries);
+        return choices;
     });
 }
 
@@ -356,9 +470,10 @@ Material SQLiteMaterialRepository::create_material(const MaterialFields& fields)
         return database_->write([&](Connection& connection) {
             Statement insert = connection.prepare(QStringLiteral(
                 "INSERT INTO materials (sku, name, description, category_id, unit_id, location_id, brand,"
-                " manufacturer_reference, barcode, notes, minimum_stock)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                " manufacturer_reference, barcode, notes, minimum_stock, active)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
             bind_fields(insert, fields);
+            insert.bind(12, fields.active);
             insert.run();
             return fetch_material(connection, connection.last_insert_id());
         });

@@ -14,6 +14,8 @@ public:
     explicit SQLiteMaterialRepository(std::shared_ptr<Database> database);
 
     std::vector<Material> list_materials(const MaterialQuery& query) override;
+    std::vector<MaterialRow> list_material_rows(const MaterialQuery& query) override;
+    std::vector<MaterialChoice> list_material_choices() override;
     Material get_material(Id material_id) override;
     Material create_material(const MaterialFields& fields) override;
     Material update_material(Id material_id, const MaterialUpdate& update) override;

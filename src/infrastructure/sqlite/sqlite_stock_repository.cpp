@@ -26,6 +26,14 @@ QString movement_query(const QString& condition) {
     return tree_queries::with_recursive({tree_queries::location_paths()}) + MOVEMENT_SELECT + condition;
 }
 
+// What a movement read back after its insert adds to the values inserted, but the location's path.
+const QString RECORDED_MOVEMENT_QUERY = QStringLiteral(
+    "SELECT mv.created_at, m.sku, m.name, COALESCE(b.quantity, 0)"
+    " FROM movements AS mv"
+    " JOIN materials AS m ON m.id = mv.material_id"
+    " LEFT JOIN stock_balances AS b ON b.material_id = mv.material_id"
+    " WHERE mv.id = ?1");
+
 double clamp_zero(double quantity) {
     return std::abs(quantity) <= QUANTITY_EPSILON ? 0.0 : quantity;
 }
@@ -69,11 +77,31 @@ Movement SQLiteStockRepository::add_movement(const NewMovement& movement) {
                                " notes, location_id) VALUES (?, ?, ?, ?, ?, ?)"),
                 movement.material_id, stored_word(movement.movement_type), movement.delta, movement.reference,
                 movement.notes, movement.location_id);
-            // The new row is its article's newest, so its resulting stock is the balance just applied.
-            Statement rows = connection.prepare(movement_query(QStringLiteral(" WHERE mv.id = ?1")));
-            rows.bind(1, connection.last_insert_id());
-            std::vector<Movement> recorded = read_movements(rows);
-            return std::move(recorded.at(0));
+            Movement recorded;
+            recorded.id = connection.last_insert_id();
+            recorded.material_id = movement.material_id;
+            recorded.movement_type = movement.movement_type;
+            recorded.delta = movement.delta;
+            recorded.reference = movement.reference;
+            recorded.notes = movement.notes;
+            recorded.location_id = movement.location_id;
+            // Only what the caller did not give: the time stamp, the article's texts, the balance the
+            // triggers just applied (the new row is its article's newest) and the location's path,
+            // walked up from that location.
+            {
+                Statement row = connection.prepare(RECORDED_MOVEMENT_QUERY);
+                row.bind(1, recorded.id);
+                row.step();
+                recorded.created_at = row.text(0);
+                recorded.material_sku = row.text(1);
+                recorded.material_name = row.text(2);
+                recorded.resulting_stock = clamp_zero(row.real(3));
+            }
+            if (movement.location_id) {
+                recorded.location_path =
+                    tree_queries::path_of(connection, tree_queries::Tree::Locations, *movement.location_id);
+            }
+            return recorded;
         });
     });
 }

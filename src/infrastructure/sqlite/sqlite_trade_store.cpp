@@ -76,7 +76,50 @@ QString page_conditions(const TradeDocumentFilter& filter, bool& joins_supplier)
                 " OR s.name LIKE ?3 COLLATE NOCASE OR d.notes LIKE ?3 COLLATE NOCASE)");
         }
     }
+    if (filter.occurred_from) {
+        conditions += QStringLiteral(" AND d.occurred_at >= ?6");
+    }
+    if (filter.occurred_before) {
+        conditions += QStringLiteral(" AND d.occurred_at < ?7");
+    }
     return conditions;
+}
+
+// The document a "#12" search names: nothing for any other search, and false when the number has more
+// digits than any id can have (no document can match).
+bool searched_document(const TradeDocumentFilter& filter, std::optional<Id>& document_id) {
+    if (filter.search.isEmpty()) {
+        return true;
+    }
+    const QRegularExpressionMatch number = document_number_pattern().match(filter.search);
+    if (!number.hasMatch()) {
+        return true;
+    }
+    bool ok = false;
+    document_id = number.captured(1).toLongLong(&ok);
+    return ok;
+}
+
+// Binds the values of page_conditions' placeholders (?1 to ?4, ?6, ?7).
+void bind_document_filter(Statement& statement, const TradeDocumentFilter& filter,
+                          const std::optional<Id>& document_id) {
+    if (filter.material_id) {
+        statement.bind(1, *filter.material_id);
+    }
+    if (filter.document_type) {
+        statement.bind(2, document_type_code(*filter.document_type));
+    }
+    if (document_id) {
+        statement.bind(4, *document_id);
+    } else if (!filter.search.isEmpty()) {
+        statement.bind(3, QStringLiteral("%") + filter.search + QStringLiteral("%"));
+    }
+    if (filter.occurred_from) {
+        statement.bind(6, *filter.occurred_from);
+    }
+    if (filter.occurred_before) {
+        statement.bind(7, *filter.occurred_before);
+    }
 }
 
 TradeDocument read_document_row(const Statement& row) {
@@ -324,35 +367,37 @@ QString SQLiteCommercialGateway::trade_documents_query(const TradeDocumentFilter
 
 std::vector<TradeDocument> SQLiteCommercialGateway::list_trade_documents(const TradeDocumentFilter& filter) {
     std::optional<Id> document_id;
-    if (!filter.search.isEmpty()) {
-        const QRegularExpressionMatch number = document_number_pattern().match(filter.search);
-        if (number.hasMatch()) {
-            bool ok = false;
-            document_id = number.captured(1).toLongLong(&ok);
-            if (!ok) {
-                return {};  // more digits than any id can have
-            }
-        }
+    if (!searched_document(filter, document_id)) {
+        return {};
     }
     return database_->read([&](Connection& connection) {
         Statement rows = connection.prepare(trade_documents_query(filter));
-        if (filter.material_id) {
-            rows.bind(1, *filter.material_id);
-        }
-        if (filter.document_type) {
-            rows.bind(2, document_type_code(*filter.document_type));
-        }
-        if (document_id) {
-            rows.bind(4, *document_id);
-        } else if (!filter.search.isEmpty()) {
-            rows.bind(3, QStringLiteral("%") + filter.search + QStringLiteral("%"));
-        }
+        bind_document_filter(rows, filter, document_id);
         rows.bind(5, std::max(filter.limit, 1));
         std::vector<TradeDocument> documents;
         while (rows.step()) {
             documents.push_back(read_document_row(rows));
         }
         return documents;
+    });
+}
+
+std::int64_t SQLiteCommercialGateway::count_trade_documents(const TradeDocumentFilter& filter) {
+    std::optional<Id> document_id;
+    if (!searched_document(filter, document_id)) {
+        return 0;
+    }
+    bool joins_supplier = false;
+    const QString conditions = page_conditions(filter, joins_supplier);
+    return database_->read([&](Connection& connection) {
+        Statement count = connection.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM trade_documents AS d") +
+            (joins_supplier ? QStringLiteral(" LEFT JOIN suppliers AS s ON s.id = d.supplier_id")
+                            : QString()) +
+            QStringLiteral(" WHERE 1 = 1") + conditions);
+        bind_document_filter(count, filter, document_id);
+        count.step();
+        return count.int64(0);
     });
 }
 

@@ -1,8 +1,11 @@
 #include "infrastructure/sqlite/tree_queries.h"
 
 #include "domain/repositories.h"
+#include "infrastructure/database/connection.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <vector>
 
 namespace almacenario::tree_queries {
 namespace {
@@ -57,6 +60,29 @@ QString tree_paths(const QString& cte, const QString& table, const QString& root
 
 }  // namespace
 
+std::optional<QString> path_of(Connection& connection, Tree tree, Id id) {
+    Statement step = connection.prepare(
+        tree == Tree::Categories ? QStringLiteral("SELECT parent_id, name FROM categories WHERE id = ?")
+                                 : QStringLiteral("SELECT parent_id, name FROM locations WHERE id = ?"));
+    std::vector<Id> visited;
+    QStringList names;
+    std::optional<Id> current = id;
+    while (current) {
+        if (std::find(visited.begin(), visited.end(), *current) != visited.end()) {
+            return std::nullopt;  // a cycle never reaches a root
+        }
+        visited.push_back(*current);
+        step.reset();
+        step.bind(1, *current);
+        if (!step.step()) {
+            return std::nullopt;
+        }
+        names.prepend(step.text(1));
+        current = step.optional_int64(0);
+    }
+    return names.join(PATH_SEPARATOR);
+}
+
 QString with_recursive(std::initializer_list<QString> definitions) {
     return QStringLiteral("WITH RECURSIVE ") + QStringList(definitions).join(QStringLiteral(", ")) +
            QLatin1Char(' ');
@@ -71,10 +97,6 @@ QString location_paths() {
     return tree_paths(QStringLiteral("location_paths"), QStringLiteral("locations"),
                       QStringLiteral("printf('%010d:%010d', sort_order, id)"),
                       QStringLiteral("printf('%010d:%010d', t.sort_order, t.id)"));
-}
-
-QString category_ancestry(const QString& row_parameter) {
-    return ancestry(QStringLiteral("category_ancestry"), QStringLiteral("categories"), row_parameter);
 }
 
 QString location_ancestry(const QString& row_parameter) {

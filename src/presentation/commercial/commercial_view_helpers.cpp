@@ -1,8 +1,5 @@
 #include "presentation/commercial/commercial_view_helpers.h"
 
-#include "application/authorization/permission_table.h"
-#include "presentation/main_window.h"
-
 #include <QPushButton>
 #include <QWidget>
 #include <cstdlib>
@@ -53,33 +50,6 @@ QString type_label(const QString& code) {
         }
     }
     return code;
-}
-
-std::optional<AuthSession> session_of(const QWidget* widget) {
-    for (const QWidget* current = widget; current != nullptr; current = current->parentWidget()) {
-        if (const auto* window = qobject_cast<const MainWindow*>(current)) {
-            return window->session();
-        }
-    }
-    return std::nullopt;
-}
-
-QString missing_right_text(const QString& permission) {
-    if (permission == PERM_COMMERCIAL_MANAGE) {
-        return QStringLiteral("Tu usuario no tiene el permiso de gestión comercial.");
-    }
-    return PERMISSION_DENIED_MESSAGE;
-}
-
-bool gate_commercial_action(QWidget* widget, const std::optional<AuthSession>& session,
-                            std::string_view operation) {
-    const std::optional<QString> permission = required_permission(SERVICE_COMMERCIAL, operation);
-    if (!session || !permission || session->has_permission(*permission)) {
-        return true;
-    }
-    widget->setEnabled(false);
-    widget->setToolTip(missing_right_text(*permission));
-    return false;
 }
 
 }  // namespace almacenario

@@ -91,17 +91,17 @@ void MaterialProductivityWidget::update_buttons() {
 }
 
 void open_supplier_links(QWidget* parent, const AuthorizedServices& services, const Material& material) {
-    MaterialSuppliersDialog dialog(services, session_of(parent), material, parent);
+    MaterialSuppliersDialog dialog(services, material, parent);
     dialog.exec();
 }
 
 void open_tariff_prices(QWidget* parent, const AuthorizedServices& services, const Material& material) {
-    TariffPricesDialog dialog(services, session_of(parent), material, parent);
+    TariffPricesDialog dialog(services, material, parent);
     dialog.exec();
 }
 
 void open_stock_locations(QWidget* parent, const AuthorizedServices& services, const Material& material) {
-    StockLocationsDialog dialog(services, session_of(parent), material, parent);
+    StockLocationsDialog dialog(services, material, parent);
     dialog.exec();
 }
 

@@ -45,7 +45,7 @@ private:
     QPushButton* trade_button_ = nullptr;
 };
 
-// The per-article windows, opened over `parent` with the session of its main window.
+// The per-article windows, opened over `parent`.
 void open_supplier_links(QWidget* parent, const AuthorizedServices& services, const Material& material);
 void open_tariff_prices(QWidget* parent, const AuthorizedServices& services, const Material& material);
 void open_stock_locations(QWidget* parent, const AuthorizedServices& services, const Material& material);

@@ -1,11 +1,13 @@
 #include "presentation/commercial/material_suppliers_dialog.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/commercial/commercial_api.h"
 #include "presentation/commercial/commercial_table_model.h"
 #include "presentation/commercial/commercial_view_helpers.h"
 #include "presentation/components/money_pair_widget.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
+#include "presentation/rights.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,10 +36,9 @@ QTableView* make_table(CommercialTableModel* model, QWidget* parent) {
 
 }  // namespace
 
-MaterialSuppliersDialog::MaterialSuppliersDialog(const AuthorizedServices& services,
-                                                 std::optional<AuthSession> session, Material material,
+MaterialSuppliersDialog::MaterialSuppliersDialog(const AuthorizedServices& services, Material material,
                                                  QWidget* parent)
-    : QDialog(parent), services_(services), session_(std::move(session)), material_(std::move(material)) {
+    : QDialog(parent), services_(services), material_(std::move(material)) {
     setWindowTitle(QStringLiteral("Proveedores · %1 · %2").arg(material_.sku, material_.name));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
@@ -90,9 +91,9 @@ MaterialSuppliersDialog::MaterialSuppliersDialog(const AuthorizedServices& servi
     bottom->addWidget(close);
     layout->addLayout(bottom);
 
-    gate_commercial_action(save_link_button_, session_, "set_material_supplier");
-    gate_commercial_action(record_price_button_, session_, "record_supplier_price");
-    gate_commercial_action(remove_link_button_, session_, "remove_material_supplier");
+    offer_if_allowed(save_link_button_, services_, SERVICE_COMMERCIAL, "set_material_supplier");
+    offer_if_allowed(record_price_button_, services_, SERVICE_COMMERCIAL, "record_supplier_price");
+    offer_if_allowed(remove_link_button_, services_, SERVICE_COMMERCIAL, "remove_material_supplier");
 
     connect(links_table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { on_link_selected(); });

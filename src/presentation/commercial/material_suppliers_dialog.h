@@ -1,6 +1,5 @@
 #pragma once
 
-#include "application/auth/auth_session.h"
 #include "application/authorization/authorized_services.h"
 #include "application/commercial/commercial_records.h"
 
@@ -24,8 +23,7 @@ class MaterialSuppliersDialog : public QDialog {
     Q_OBJECT
 
 public:
-    MaterialSuppliersDialog(const AuthorizedServices& services, std::optional<AuthSession> session,
-                            Material material, QWidget* parent = nullptr);
+    MaterialSuppliersDialog(const AuthorizedServices& services, Material material, QWidget* parent = nullptr);
 
     // Reads suppliers and links again, keeping `keep_supplier` (or the current choice) chosen.
     void reload(std::optional<Id> keep_supplier = std::nullopt);
@@ -54,7 +52,6 @@ private:
     void select_link_row(Id supplier_id);
 
     AuthorizedServices services_;
-    std::optional<AuthSession> session_;
     Material material_;
     std::vector<MaterialSupplier> links_;
 

@@ -1,11 +1,13 @@
 #include "presentation/commercial/stock_locations_dialog.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "application/commercial/commercial_api.h"
 #include "presentation/commercial/commercial_table_model.h"
 #include "presentation/commercial/commercial_view_helpers.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
+#include "presentation/rights.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -42,10 +44,9 @@ void refill(QComboBox* combo, const std::vector<std::pair<QString, Id>>& entries
 
 }  // namespace
 
-StockLocationsDialog::StockLocationsDialog(const AuthorizedServices& services,
-                                           std::optional<AuthSession> session, Material material,
+StockLocationsDialog::StockLocationsDialog(const AuthorizedServices& services, Material material,
                                            QWidget* parent)
-    : QDialog(parent), services_(services), session_(std::move(session)), material_(std::move(material)) {
+    : QDialog(parent), services_(services), material_(std::move(material)) {
     setWindowTitle(QStringLiteral("Stock por ubicación · %1").arg(material_.sku));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
@@ -90,7 +91,7 @@ StockLocationsDialog::StockLocationsDialog(const AuthorizedServices& services,
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
-    gate_commercial_action(transfer_button_, session_, "transfer_stock");
+    offer_if_allowed(transfer_button_, services_, SERVICE_COMMERCIAL, "transfer_stock");
     connect(transfer_button_, &QPushButton::clicked, this, [this] { transfer(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumSize(760, 540);

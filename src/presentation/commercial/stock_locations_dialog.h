@@ -1,6 +1,5 @@
 #pragma once
 
-#include "application/auth/auth_session.h"
 #include "application/authorization/authorized_services.h"
 #include "application/commercial/commercial_records.h"
 
@@ -23,8 +22,7 @@ class StockLocationsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    StockLocationsDialog(const AuthorizedServices& services, std::optional<AuthSession> session,
-                         Material material, QWidget* parent = nullptr);
+    StockLocationsDialog(const AuthorizedServices& services, Material material, QWidget* parent = nullptr);
 
     void reload();
     // True when the transfer was stored.
@@ -41,7 +39,6 @@ public:
 
 private:
     AuthorizedServices services_;
-    std::optional<AuthSession> session_;
     Material material_;
     std::vector<LocationBalance> balances_;
 

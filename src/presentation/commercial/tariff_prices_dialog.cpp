@@ -1,9 +1,11 @@
 #include "presentation/commercial/tariff_prices_dialog.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/commercial/commercial_api.h"
 #include "presentation/commercial/commercial_view_helpers.h"
 #include "presentation/components/money_pair_widget.h"
 #include "presentation/dialogs/error_box.h"
+#include "presentation/rights.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,9 +16,8 @@
 
 namespace almacenario {
 
-TariffPricesDialog::TariffPricesDialog(const AuthorizedServices& services, std::optional<AuthSession> session,
-                                       Material material, QWidget* parent)
-    : QDialog(parent), services_(services), session_(std::move(session)), material_(std::move(material)) {
+TariffPricesDialog::TariffPricesDialog(const AuthorizedServices& services, Material material, QWidget* parent)
+    : QDialog(parent), services_(services), material_(std::move(material)) {
     setWindowTitle(QStringLiteral("Tarifas de venta · %1").arg(material_.sku));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
@@ -54,7 +55,7 @@ TariffPricesDialog::TariffPricesDialog(const AuthorizedServices& services, std::
     // The customer type manager is not part of this window yet.
     customer_types_button_->setVisible(false);
 
-    gate_commercial_action(save_button_, session_, "save_tariff_prices");
+    offer_if_allowed(save_button_, services_, SERVICE_COMMERCIAL, "save_tariff_prices");
     connect(save_button_, &QPushButton::clicked, this, [this] { save(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     resize(780, 720);

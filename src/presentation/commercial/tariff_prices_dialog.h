@@ -1,6 +1,5 @@
 #pragma once
 
-#include "application/auth/auth_session.h"
 #include "application/authorization/authorized_services.h"
 #include "domain/records.h"
 
@@ -26,8 +25,7 @@ public:
         MoneyPairWidget* editor = nullptr;
     };
 
-    TariffPricesDialog(const AuthorizedServices& services, std::optional<AuthSession> session,
-                       Material material, QWidget* parent = nullptr);
+    TariffPricesDialog(const AuthorizedServices& services, Material material, QWidget* parent = nullptr);
 
     void reload();
     // True when the three prices were stored.
@@ -39,7 +37,6 @@ public:
 
 private:
     AuthorizedServices services_;
-    std::optional<AuthSession> session_;
     Material material_;
     std::vector<TariffEditor> editors_;
     QPushButton* save_button_ = nullptr;

@@ -1,5 +1,6 @@
 #include "presentation/commercial/trade_entry_dialog.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "application/commercial/commercial_api.h"
 #include "application/commercial/trade_calculations.h"
@@ -10,6 +11,7 @@
 #include "presentation/components/money_pair_widget.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
+#include "presentation/rights.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -56,9 +58,9 @@ QDoubleSpinBox* decimal_box(QWidget* parent, double minimum, double maximum, int
 
 }  // namespace
 
-TradeEntryDialog::TradeEntryDialog(const AuthorizedServices& services, std::optional<AuthSession> session,
-                                   std::optional<Id> initial_material_id, QWidget* parent)
-    : QDialog(parent), services_(services), session_(std::move(session)) {
+TradeEntryDialog::TradeEntryDialog(const AuthorizedServices& services, std::optional<Id> initial_material_id,
+                                   QWidget* parent)
+    : QDialog(parent), services_(services) {
     setWindowTitle(QStringLiteral("Registrar compra / venta"));
     setModal(true);
     build();
@@ -138,7 +140,7 @@ void TradeEntryDialog::build() {
     layout->addLayout(bottom);
     rebuild_table();
 
-    gate_commercial_action(confirm_button_, session_, "record_trade_document");
+    offer_if_allowed(confirm_button_, services_, SERVICE_COMMERCIAL, "record_trade_document");
 
     connect(type_, &QComboBox::currentIndexChanged, this, [this] { on_type_changed(); });
     connect(article_, &ArticlePicker::current_changed, this, [this] { on_article_changed(); });
@@ -371,7 +373,7 @@ void TradeEntryDialog::confirm() {
 }
 
 bool open_trade_entry(QWidget* parent, const AuthorizedServices& services, std::optional<Id> material_id) {
-    TradeEntryDialog dialog(services, session_of(parent), material_id, parent);
+    TradeEntryDialog dialog(services, material_id, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

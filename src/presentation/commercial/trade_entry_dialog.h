@@ -1,6 +1,5 @@
 #pragma once
 
-#include "application/auth/auth_session.h"
 #include "application/authorization/authorized_services.h"
 #include "application/commercial/commercial_records.h"
 
@@ -41,8 +40,8 @@ public:
         QString location_text;
     };
 
-    TradeEntryDialog(const AuthorizedServices& services, std::optional<AuthSession> session,
-                     std::optional<Id> initial_material_id = std::nullopt, QWidget* parent = nullptr);
+    TradeEntryDialog(const AuthorizedServices& services, std::optional<Id> initial_material_id = std::nullopt,
+                     QWidget* parent = nullptr);
 
     // The net of a pending line exactly as the stored document computes it.
     static Money line_net(const PendingLine& line);
@@ -81,7 +80,6 @@ private:
     void rebuild_table();
 
     AuthorizedServices services_;
-    std::optional<AuthSession> session_;
     std::vector<CustomerType> customer_types_;
     std::vector<PendingLine> lines_;
 
@@ -106,7 +104,7 @@ private:
     QPushButton* cancel_button_ = nullptr;
 };
 
-// Opens the trade entry over `parent` with the session of its main window; true when a document
+// Opens the trade entry over `parent`; true when a document
 // was recorded.
 bool open_trade_entry(QWidget* parent, const AuthorizedServices& services,
                       std::optional<Id> material_id = std::nullopt);

@@ -1,11 +1,13 @@
 #include "presentation/commercial/trade_history_dialog.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/commercial/commercial_api.h"
 #include "presentation/commercial/commercial_table_model.h"
 #include "presentation/commercial/commercial_view_helpers.h"
 #include "presentation/commercial/trade_entry_dialog.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
+#include "presentation/rights.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -45,9 +47,9 @@ QString counterpart(const TradeDocument& document) {
 
 }  // namespace
 
-TradeHistoryDialog::TradeHistoryDialog(const AuthorizedServices& services, std::optional<AuthSession> session,
-                                       std::optional<Id> material_id, QWidget* parent)
-    : QDialog(parent), services_(services), session_(std::move(session)), material_id_(material_id) {
+TradeHistoryDialog::TradeHistoryDialog(const AuthorizedServices& services, std::optional<Id> material_id,
+                                       QWidget* parent)
+    : QDialog(parent), services_(services), material_id_(material_id) {
     setWindowTitle(QStringLiteral("Histórico de compras, ventas y resultados"));
     setModal(true);
     build();
@@ -115,8 +117,8 @@ void TradeHistoryDialog::build() {
     // The supplier and customer type managers are not part of this window yet.
     suppliers_button_->setVisible(false);
     customer_types_button_->setVisible(false);
-    gate_commercial_action(new_button_, session_, "record_trade_document");
-    gate_commercial_action(reverse_button_, session_, "reverse_trade_document");
+    offer_if_allowed(new_button_, services_, SERVICE_COMMERCIAL, "record_trade_document");
+    offer_if_allowed(reverse_button_, services_, SERVICE_COMMERCIAL, "reverse_trade_document");
 
     search_timer_ = new QTimer(this);
     search_timer_->setSingleShot(true);
@@ -175,7 +177,7 @@ std::optional<Id> TradeHistoryDialog::selected_id() const {
 }
 
 void TradeHistoryDialog::new_document() {
-    TradeEntryDialog entry(services_, session_, material_id_, this);
+    TradeEntryDialog entry(services_, material_id_, this);
     if (entry.exec() == QDialog::Accepted) {
         refresh_summary();
         refresh_list();
@@ -267,7 +269,7 @@ TradeDetailDialog::TradeDetailDialog(const TradeDocument& document, const std::v
 }
 
 void open_trade_history(QWidget* parent, const AuthorizedServices& services, std::optional<Id> material_id) {
-    TradeHistoryDialog dialog(services, session_of(parent), material_id, parent);
+    TradeHistoryDialog dialog(services, material_id, parent);
     dialog.exec();
 }
 

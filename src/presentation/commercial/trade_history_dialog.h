@@ -1,6 +1,5 @@
 #pragma once
 
-#include "application/auth/auth_session.h"
 #include "application/authorization/authorized_services.h"
 #include "application/commercial/commercial_records.h"
 
@@ -28,8 +27,8 @@ class TradeHistoryDialog : public QDialog {
 public:
     static constexpr int SEARCH_DELAY_MS = 150;
 
-    TradeHistoryDialog(const AuthorizedServices& services, std::optional<AuthSession> session,
-                       std::optional<Id> material_id = std::nullopt, QWidget* parent = nullptr);
+    TradeHistoryDialog(const AuthorizedServices& services, std::optional<Id> material_id = std::nullopt,
+                       QWidget* parent = nullptr);
 
     void refresh_list();
     void refresh_summary();
@@ -57,7 +56,6 @@ private:
     void build();
 
     AuthorizedServices services_;
-    std::optional<AuthSession> session_;
     std::optional<Id> material_id_;
     std::vector<TradeDocument> documents_;
 
@@ -94,7 +92,7 @@ private:
     QTableView* table_ = nullptr;
 };
 
-// Opens the trade history over `parent` with the session of its main window.
+// Opens the trade history over `parent`.
 void open_trade_history(QWidget* parent, const AuthorizedServices& services,
                         std::optional<Id> material_id = std::nullopt);
 

@@ -6,6 +6,7 @@
 #include "domain/stock_status.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
+#include "presentation/models/record_ids.h"
 #include "presentation/theme/theme.h"
 
 #include <QComboBox>
@@ -143,20 +144,16 @@ void MovementDialog::build() {
 void MovementDialog::load_locations() {
     location_->addItem(QStringLiteral("— Sin ubicación —"));
     std::vector<Location> locations;
-    try {
-        if (services_.catalog) {
-            locations = services_.catalog->list_locations(false);
-        }
-    } catch (...) {
-        // Without the list the movement can still go to the article's usual location.
+    // Without the list the movement can still go to the article's usual location: nothing is shown.
+    if (!services_.catalog || !report_errors(this, {.shown = false},
+                                             [&] { locations = services_.catalog->list_locations(false); })) {
         return;
     }
     for (const Location& location : locations) {
-        location_->addItem(location.path.isEmpty() ? location.name : location.path,
-                           QVariant::fromValue<qint64>(location.id));
+        location_->addItem(location.path.isEmpty() ? location.name : location.path, id_data(location.id));
     }
     if (material_.location_id) {
-        const int index = location_->findData(QVariant::fromValue<qint64>(*material_.location_id));
+        const int index = location_->findData(id_data(*material_.location_id));
         if (index >= 0) {
             location_->setCurrentIndex(index);
         }
@@ -164,11 +161,8 @@ void MovementDialog::load_locations() {
 }
 
 std::optional<Id> MovementDialog::effective_location_id() const {
-    const QVariant data = location_->currentData();
-    if (data.isValid()) {
-        return data.value<qint64>();
-    }
-    return material_.location_id;
+    const std::optional<Id> chosen = id_of(location_->currentData());
+    return chosen ? chosen : material_.location_id;
 }
 
 void MovementDialog::update_location_stock() {
@@ -177,9 +171,7 @@ void MovementDialog::update_location_stock() {
         return;
     }
     std::vector<LocationStock> balances;
-    try {
-        balances = location_stock_lookup_(material_.id);
-    } catch (...) {
+    if (!report_errors(this, {.shown = false}, [&] { balances = location_stock_lookup_(material_.id); })) {
         location_stock_->setText(MISSING_TEXT);
         return;
     }
@@ -205,10 +197,7 @@ void MovementDialog::save() {
     MovementDetails details;
     details.reference = reference_->text();
     details.notes = notes_->toPlainText();
-    const QVariant location = location_->currentData();
-    if (location.isValid()) {
-        details.location_id = location.value<qint64>();
-    }
+    details.location_id = id_of(location_->currentData());
 
     InventoryApi& inventory = *services_.inventory;
     if (!report_errors(this, [&] {
@@ -225,13 +214,7 @@ void MovementDialog::save() {
 
     // The movement is stored from here on: whatever happens next, the dialog must not stay open for a
     // second save of the same movement.
-    try {
-        warn_about_stock(inventory.get_material(material_.id));
-    } catch (const std::exception& error) {
-        show_error(this, error);
-    } catch (...) {
-        show_unknown_error(this);
-    }
+    report_errors(this, [&] { warn_about_stock(inventory.get_material(material_.id)); });
     accept();
 }
 

@@ -13,13 +13,13 @@ namespace {
 
 LanguageSwitch* registered_switch = nullptr;
 
-// Qt ships Brazilian Portuguese only; it is still far closer than English.
+// The interface's Portuguese is European: Qt's European Portuguese when it is installed, else the
+// Brazilian one Qt usually ships, which is still far closer than English.
 QStringList qt_translation_names(const QString& code) {
-    QStringList names{QStringLiteral("qtbase_") + code};
     if (code == QLatin1String("pt")) {
-        names.append(QStringLiteral("qtbase_pt_BR"));
+        return {QStringLiteral("qtbase_pt_PT"), QStringLiteral("qtbase_pt"), QStringLiteral("qtbase_pt_BR")};
     }
-    return names;
+    return {QStringLiteral("qtbase_") + code};
 }
 
 }  // namespace
@@ -38,9 +38,13 @@ QString native_language_name(const QString& code) {
     return {};
 }
 
-void register_language_switch(LanguageSwitch* language_switch) { registered_switch = language_switch; }
+void register_language_switch(LanguageSwitch* language_switch) {
+    registered_switch = language_switch;
+}
 
-LanguageSwitch* registered_language_switch() { return registered_switch; }
+LanguageSwitch* registered_language_switch() {
+    return registered_switch;
+}
 
 QString apply_language(const QString& code, bool persist) {
     QString applied;

@@ -1,11 +1,15 @@
 #include "presentation/i18n/translation_catalog.h"
 
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+#include <unicode/unistr.h>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <algorithm>
+#include <memory>
 
 namespace almacenario {
 namespace {
@@ -26,6 +30,36 @@ const QString ARTIKEL_SOURCE = QStringLiteral("Artículos");
 // Distinct texts met by one language pass are few, but texts with changing values (counts, paths)
 // could grow the memo without bound over a long session.
 constexpr qsizetype MEMO_LIMIT = 20000;
+
+// The ICU plural category of `count` in language `language` ("other" when ICU cannot tell).
+QString plural_category(int language, double count) {
+    static const std::array<std::unique_ptr<icu::PluralRules>, LANGUAGE_COUNT> rules = [] {
+        std::array<std::unique_ptr<icu::PluralRules>, LANGUAGE_COUNT> built;
+        for (int index = 0; index < LANGUAGE_COUNT; ++index) {
+            UErrorCode status = U_ZERO_ERROR;
+            const QByteArray code = LANGUAGE_NAMES[static_cast<std::size_t>(index)].code.toLatin1();
+            built[static_cast<std::size_t>(index)].reset(
+                icu::PluralRules::forLocale(icu::Locale(code.constData()), status));
+            if (U_FAILURE(status)) {
+                built[static_cast<std::size_t>(index)].reset();
+            }
+        }
+        return built;
+    }();
+    const icu::PluralRules* rule = rules[static_cast<std::size_t>(language)].get();
+    if (rule == nullptr) {
+        return QStringLiteral("other");
+    }
+    const icu::UnicodeString category = rule->select(count);
+    return QString(reinterpret_cast<const QChar*>(category.getBuffer()), category.length());
+}
+
+// A count as the program writes it: digits, optionally signed, with a point or comma for decimals.
+std::optional<double> parse_count(const QString& value) {
+    bool ok = false;
+    const double number = QString(value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? std::optional<double>(number) : std::nullopt;
+}
 
 [[noreturn]] void fail_incomplete(const QString& code) {
     throw CatalogError(QStringLiteral("Catálogo incompleto para %1.").arg(code));
@@ -143,6 +177,25 @@ TranslationCatalog TranslationCatalog::from_json(const QByteArray& json) {
             entry.texts[static_cast<std::size_t>(language)] =
                 object.value(LANGUAGE_NAMES[static_cast<std::size_t>(language)].code).toString();
         }
+        const QJsonValue count = object.value(QLatin1String("count"));
+        if (!count.isUndefined()) {
+            entry.count_placeholder = count.toInt(-1);
+            if (entry.count_placeholder < 0 || entry.count_placeholder >= entry.placeholders) {
+                fail_malformed();
+            }
+        }
+        const QJsonObject plurals = object.value(QLatin1String("plural")).toObject();
+        for (int language = 0; language < LANGUAGE_COUNT; ++language) {
+            const QJsonObject forms =
+                plurals.value(LANGUAGE_NAMES[static_cast<std::size_t>(language)].code).toObject();
+            for (auto form = forms.begin(); form != forms.end(); ++form) {
+                const QString text = form.value().toString();
+                if (entry.count_placeholder < 0 || text.count(PLACEHOLDER) != entry.placeholders) {
+                    fail_malformed();
+                }
+                entry.plurals[static_cast<std::size_t>(language)].insert(form.key(), text);
+            }
+        }
         seen.insert(entry.texts[0], static_cast<int>(catalog.entries_.size()));
         catalog.entries_.push_back(std::move(entry));
     }
@@ -192,9 +245,14 @@ void TranslationCatalog::build_matchers() {
         }
         QStringList forms;
         for (const int language : MATCHED_LANGUAGES) {
-            const QString& form = text(index, language);
-            if (form.contains(PLACEHOLDER) && !forms.contains(form)) {
-                forms.append(form);
+            QStringList texts{text(index, language)};
+            texts += entries_[static_cast<std::size_t>(index)]
+                         .plurals[static_cast<std::size_t>(language)]
+                         .values();
+            for (const QString& form : texts) {
+                if (form.contains(PLACEHOLDER) && !forms.contains(form)) {
+                    forms.append(form);
+                }
             }
         }
         for (const QString& form : forms) {
@@ -226,6 +284,22 @@ void TranslationCatalog::build_matchers() {
 
 const QString& TranslationCatalog::text(int index, int language) const {
     return entries_[static_cast<std::size_t>(index)].texts[static_cast<std::size_t>(language)];
+}
+
+std::optional<int> TranslationCatalog::count_placeholder(int index) const {
+    const int placeholder = entries_[static_cast<std::size_t>(index)].count_placeholder;
+    return placeholder >= 0 ? std::optional<int>(placeholder) : std::nullopt;
+}
+
+const QString& TranslationCatalog::plural_text(int index, int language, double count) const {
+    const QHash<QString, QString>& forms =
+        entries_[static_cast<std::size_t>(index)].plurals[static_cast<std::size_t>(language)];
+    if (!forms.isEmpty()) {
+        if (const auto found = forms.constFind(plural_category(language, count)); found != forms.cend()) {
+            return found.value();
+        }
+    }
+    return text(index, language);
 }
 
 std::optional<int> TranslationCatalog::exact_source(const QString& text) const {
@@ -279,9 +353,15 @@ QString TranslationCatalog::translate_uncached(const QString& text, int language
     if (!resolution) {
         return text;
     }
-    const QString& target = this->text(resolution->source, language);
     if (resolution->values.isEmpty()) {
-        return target;
+        return this->text(resolution->source, language);
+    }
+    const QString* target = &this->text(resolution->source, language);
+    if (const std::optional<int> count = count_placeholder(resolution->source);
+        count && *count < resolution->values.size()) {
+        if (const std::optional<double> number = parse_count(resolution->values[*count])) {
+            target = &plural_text(resolution->source, language, *number);
+        }
     }
     // Each value is shorter than the text it came from, so this ends.
     QStringList values;
@@ -289,7 +369,7 @@ QString TranslationCatalog::translate_uncached(const QString& text, int language
     for (const QString& value : resolution->values) {
         values.append(translate(value, language));
     }
-    return fill_placeholders(target, values).value_or(text);
+    return fill_placeholders(*target, values).value_or(text);
 }
 
 }  // namespace almacenario

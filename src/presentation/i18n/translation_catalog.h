@@ -93,13 +93,24 @@ public:
     std::optional<Resolution> resolve(const QString& text) const;
 
     // `text` in `language`; texts built from a template keep their values, each itself translated
-    // when it is a known text. Unknown texts come back unchanged. Results are remembered per language.
+    // when it is a known text. A template whose placeholder is a count takes the language's plural
+    // form for the value (Spanish too: "1 artículos" becomes "1 artículo"). Unknown texts come back
+    // unchanged. Results are remembered per language.
     QString translate(const QString& text, int language) const;
+
+    // The placeholder of source `index` that holds a count, if it has one.
+    std::optional<int> count_placeholder(int index) const;
+    // The form of source `index` in `language` for `count`: the plural form that the language's ICU
+    // plural rules choose, or the entry's own text when the catalogue has no such form.
+    const QString& plural_text(int index, int language, double count) const;
 
 private:
     struct Entry {
         std::array<QString, LANGUAGE_COUNT> texts;
         int placeholders = 0;
+        int count_placeholder = -1;
+        // Per language: ICU plural category ("one", "few", ...) -> form; the text above is the rest.
+        std::array<QHash<QString, QString>, LANGUAGE_COUNT> plurals;
     };
 
     TranslationCatalog() = default;

@@ -103,6 +103,11 @@ QString translate_text(const QString& text, const QString& language) {
     }
 }
 
+QString count_text(const QString& pattern, qint64 count) {
+    const QString text = fill_placeholders(pattern, {QString::number(count)}).value_or(pattern);
+    return translate_text(text, DEFAULT_LANGUAGE);
+}
+
 TranslationManager::TranslationManager(QCoreApplication& application)
     : QObject(&application), catalog_(TranslationCatalog::shipped()) {
     refresh_timer_ = new QTimer(this);
@@ -193,6 +198,9 @@ void TranslationManager::translate_one_widget(QWidget* widget) {
         widget->setToolTip(*text);
     }
 
+    if (widget->property(USER_DATA_PROPERTY).toBool()) {
+        return;
+    }
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (const auto text = translate_slot(label, slot_key(TEXT), label->text())) {
             label->setText(*text);
@@ -218,7 +226,11 @@ void TranslationManager::translate_one_widget(QWidget* widget) {
             plain->setPlaceholderText(*text);
         }
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        const int count = std::min<int>(combo->count(), SLOT_INDEX_LIMIT);
+        int count = std::min<int>(combo->count(), SLOT_INDEX_LIMIT);
+        const QVariant translated_entries = combo->property(TRANSLATED_ENTRIES_PROPERTY);
+        if (translated_entries.isValid()) {
+            count = std::min(count, translated_entries.toInt());
+        }
         for (int index = 0; index < count; ++index) {
             if (const auto text =
                     translate_slot(combo, slot_key(COMBO_ITEM, index), combo->itemText(index))) {

@@ -21,6 +21,13 @@ class LanguageSwitch;
 
 // Application property holding the language in force, and the user setting that keeps the choice.
 inline constexpr const char* LANGUAGE_PROPERTY = "almacenarioLanguage";
+// A widget whose text is the user's own data (a name) carries this property set to true: its text is
+// never translated, even when it happens to equal a catalogued text.
+inline constexpr const char* USER_DATA_PROPERTY = "almacenarioUserData";
+
+// Set on a combo box whose entries after the first N are user data (codes and names of articles):
+// the manager translates only those N, and a list of 100,000 articles costs it nothing.
+inline constexpr const char* TRANSLATED_ENTRIES_PROPERTY = "almacenarioTranslatedEntries";
 
 // The normalised ui/language of the settings store, default "es".
 QString saved_language();
@@ -31,6 +38,9 @@ QString current_language();
 // from a template keep their values. GUI thread only.
 QString translate_text(const QString& text);
 QString translate_text(const QString& text, const QString& language);
+// `pattern` (a Spanish template whose placeholder is a count) filled with `count`, in Spanish with
+// the plural form the count takes: "{} artículos" with 1 gives "1 artículo".
+QString count_text(const QString& pattern, qint64 count);
 
 // Rewrites the texts of every widget in place in the chosen language: on Polish and Show of a widget
 // (that widget at once, then everything), after mouse and key releases and window activation

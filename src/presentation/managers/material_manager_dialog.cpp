@@ -5,6 +5,7 @@
 #include "presentation/components/status_pill.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/dialogs/movement_dialog.h"
+#include "presentation/editor/record_form.h"
 #include "presentation/formatting.h"
 #include "presentation/models/material_table_model.h"
 #include "presentation/theme/theme.h"
@@ -16,8 +17,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,58 +26,27 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace almacenario {
 namespace {
 
-const QString APP_TITLE = QStringLiteral("Almacenario");
-const QString DISCARD_QUESTION = QStringLiteral("Hay cambios sin guardar. ¿Descartarlos?");
-const QString SEARCH_PLACEHOLDER =
-    QStringLiteral("Buscar código, artículo, categoría, ubicación, etiqueta, proveedor o referencia…");
 const QString DELETE_DETAILS = QStringLiteral(
     "Se borrará definitivamente de la base de datos junto con su foto, stock, movimientos, ubicaciones, "
     "proveedores, precios, recuentos y demás registros asociados. Esta acción no se puede deshacer salvo "
     "restaurando una copia de seguridad.");
 const QString INACTIVE_SUFFIX = QStringLiteral(" (inactiva)");
 
-// Typing pause after which the list follows the search text.
-constexpr int SEARCH_DELAY_MS = 150;
 constexpr double MINIMUM_MAXIMUM = 999999999.0;
 // Marks the extra entry that shows an article's own inactive location.
 constexpr int INACTIVE_LOCATION_PATH_ROLE = Qt::UserRole + 1;
 
-std::optional<Id> id_of(const QVariant& data) {
-    if (!data.isValid()) {
-        return std::nullopt;
-    }
-    return data.value<qint64>();
-}
-
-QVariant id_data(Id id) {
-    return QVariant::fromValue<qint64>(id);
-}
-
-// Runs a service call; a failure is shown over `parent` and reported as false.
-template <typename Body>
-bool run_guarded(QWidget* parent, Body&& body) {
-    try {
-        body();
-        return true;
-    } catch (const std::exception& error) {
-        show_error(parent, error);
-    } catch (...) {
-        show_unknown_error(parent);
-    }
-    return false;
-}
-
-QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent) {
-    auto* column = new QWidget(parent);
+QWidget* captioned(const QString& caption, QWidget* field) {
+    auto* column = new QWidget();
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
@@ -102,33 +70,442 @@ QWidget* three_columns(QWidget* first, QWidget* second, QWidget* third, QWidget*
 
 }  // namespace
 
-MaterialManagerDialog::MaterialManagerDialog(const AuthorizedServices& services, std::optional<Id> initial_id,
-                                             QWidget* parent)
-    : QDialog(parent), services_(services) {
-    build();
-    if (initial_id) {
-        refresh(initial_id);
-        if (current_id_ != initial_id) {
-            // Not listed (an inactive article, say): the form still opens on it.
-            Material material;
-            if (run_guarded(this, [&] { material = services_.inventory->get_material(*initial_id); })) {
-                load_into_form(material);
-            } else {
-                reset_to_new();
+// The article's general data, with the panels of other work beside and below it as its pages.
+class MaterialForm : public RecordForm {
+public:
+    MaterialForm(AuthorizedServices services, const MaterialTableModel& listed)
+        : services_(std::move(services)), listed_(listed) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("MaterialEditorScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        auto* editor = new QWidget(scroll);
+        auto* editor_layout = new QVBoxLayout(editor);
+        editor_layout->setContentsMargins(4, 4, 8, 4);
+        editor_layout->setSpacing(8);
+        auto* top = new QHBoxLayout();
+        top->setSpacing(12);
+        top->addWidget(build_general_group(), 3);
+        advanced_slot_ = new QVBoxLayout();
+        advanced_slot_->setContentsMargins(0, 0, 0, 0);
+        top->addLayout(advanced_slot_, 2);
+        editor_layout->addLayout(top);
+        productivity_slot_ = new QVBoxLayout();
+        productivity_slot_->setContentsMargins(0, 0, 0, 0);
+        editor_layout->addLayout(productivity_slot_);
+        editor_layout->addStretch(1);
+        scroll->setWidget(editor);
+        // The form shows the dialog's own background, as the rest of the dialog does.
+        editor->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        layout->addWidget(scroll, 1);
+        setFocusProxy(name_);
+    }
+
+    void install_panel(MaterialManagerDialog::PanelSlot slot, MaterialFormPanel* panel) {
+        const bool advanced = slot == MaterialManagerDialog::PanelSlot::Advanced;
+        MaterialFormPanel*& installed = advanced ? advanced_panel_ : productivity_panel_;
+        delete installed;
+        installed = panel;
+        if (panel == nullptr) {
+            return;
+        }
+        (advanced ? advanced_slot_ : productivity_slot_)->addWidget(panel);
+        if (loaded_) {
+            panel->load_material(*loaded_);
+        } else {
+            panel->new_record();
+        }
+    }
+
+    // Reloads the category, unit and location lists (throws on failure), keeping the form's choices.
+    void reload_catalogs() {
+        const std::optional<Id> category = id_of(category_->currentData());
+        const std::optional<Id> unit = id_of(unit_->currentData());
+        const std::optional<Id> location = id_of(location_->currentData());
+        const QVariant inactive_path = location_->currentData(INACTIVE_LOCATION_PATH_ROLE);
+        std::vector<Category> categories = services_.catalog->list_categories(true);
+        std::vector<Unit> units = services_.catalog->list_units(true);
+        std::vector<Location> locations = services_.catalog->list_locations(false);
+        units_ = std::move(units);
+        fill_lists(categories, locations);
+        choose(*category_, category);
+        choose_unit(unit);
+        choose_location(location, inactive_path.isValid() ? std::optional<QString>(inactive_path.toString())
+                                                          : std::nullopt);
+    }
+
+    // The stored figures of the article in the form follow a movement; the edits stay.
+    void show_stock(const Material& stored) {
+        if (loaded_ && loaded_->id == stored.id) {
+            loaded_->stock = stored.stock;
+            loaded_->stock_status = stored.stock_status;
+        }
+        stock_->setText(format_quantity_with_unit(stored.stock, stored));
+    }
+
+    bool movable() const { return loaded_.has_value() && active_->isChecked(); }
+
+    bool load(Id id) override {
+        const std::optional<int> row = listed_.row_of(id);
+        show(row ? *listed_.material_at(*row) : services_.inventory->get_material(id));
+        return true;
+    }
+
+    void clear() override {
+        loaded_.reset();
+        carried_notes_.clear();
+        const QString code = suggested_code();
+        for (QLineEdit* field : {name_, brand_, manufacturer_reference_, barcode_}) {
+            field->clear();
+        }
+        code_->setText(code);
+        description_->clear();
+        report_errors(this, [this] { reload_catalogs(); });
+        choose(*category_, std::nullopt);
+        choose_unit(std::nullopt);
+        choose_location(std::nullopt, std::nullopt);
+        minimum_->setValue(0.0);
+        active_->setChecked(true);
+        stock_->setText(QStringLiteral("0"));
+        for (MaterialFormPanel* panel : panels()) {
+            panel->new_record();
+        }
+    }
+
+    void copy_from(Id source_id) override {
+        const std::optional<int> row = listed_.row_of(source_id);
+        if (!row) {
+            return;
+        }
+        const Material source = *listed_.material_at(*row);
+        loaded_.reset();
+        carried_notes_ = source.notes;
+        code_->setText(suggested_code());
+        name_->setText(source.name);
+        description_->setPlainText(source.description);
+        brand_->setText(source.brand);
+        manufacturer_reference_->setText(source.manufacturer_reference);
+        barcode_->clear();
+        choose(*category_, source.category_id);
+        choose_unit(source.unit_id);
+        choose_location(source.location_id, source.location_path);
+        minimum_->setValue(source.minimum_stock);
+        active_->setChecked(true);
+        stock_->setText(QStringLiteral("0"));
+        for (MaterialFormPanel* panel : panels()) {
+            panel->prepare_copy(source);
+        }
+    }
+
+    // The notes, the photo and the tags are not part of it: their panels tell their own edits.
+    QVariantList state() const override {
+        return {code_->text(),
+                name_->text(),
+                description_->toPlainText(),
+                category_->currentData(),
+                unit_->currentData(),
+                location_->currentData(),
+                brand_->text(),
+                manufacturer_reference_->text(),
+                barcode_->text(),
+                std::round(minimum_->value() * 1e6) / 1e6,
+                active_->isChecked()};
+    }
+
+    bool has_pending_changes() const override {
+        const std::vector<MaterialFormPanel*> shown = panels();
+        return std::any_of(shown.begin(), shown.end(),
+                           [](const MaterialFormPanel* panel) { return panel->has_unsaved_changes(); });
+    }
+
+    std::optional<Id> save(std::optional<Id> id) override {
+        const std::optional<Id> unit_id = id_of(unit_->currentData());
+        if (!unit_id) {
+            QMessageBox::warning(this, QStringLiteral("Almacenario"),
+                                 QStringLiteral("Debes seleccionar una unidad."));
+            return std::nullopt;
+        }
+        MaterialFields fields;
+        fields.sku = code_->text();
+        fields.name = name_->text();
+        fields.description = description_->toPlainText();
+        fields.category_id = id_of(category_->currentData());
+        fields.unit_id = *unit_id;
+        fields.location_id = id_of(location_->currentData());
+        fields.brand = brand_->text();
+        fields.manufacturer_reference = manufacturer_reference_->text();
+        fields.barcode = barcode_->text();
+        const std::optional<QString> panel_notes = advanced_panel_ ? advanced_panel_->notes() : std::nullopt;
+        fields.notes = panel_notes.value_or(carried_notes_);
+        fields.minimum_stock = minimum_->value();
+        fields.active = active_->isChecked();
+        if (!id) {
+            saved_ = services_.inventory->create_material(fields);
+            return saved_->id;
+        }
+        Material updated = loaded_ && loaded_->id == *id ? *loaded_ : services_.inventory->get_material(*id);
+        updated.sku = fields.sku;
+        updated.name = fields.name;
+        updated.description = fields.description;
+        updated.category_id = fields.category_id;
+        updated.unit_id = fields.unit_id;
+        updated.location_id = fields.location_id;
+        updated.brand = fields.brand;
+        updated.manufacturer_reference = fields.manufacturer_reference;
+        updated.barcode = fields.barcode;
+        updated.notes = fields.notes;
+        updated.minimum_stock = fields.minimum_stock;
+        updated.active = fields.active;
+        saved_ = services_.inventory->update_material(updated);
+        return saved_->id;
+    }
+
+    void save_pages(Id id) override {
+        Material saved = saved_ && saved_->id == id ? *saved_ : services_.inventory->get_material(id);
+        loaded_ = saved;
+        if (advanced_panel_ != nullptr) {
+            saved = advanced_panel_->persist_after_save(saved);
+        }
+        if (productivity_panel_ != nullptr) {
+            productivity_panel_->persist_after_save(saved);
+        }
+    }
+
+    QLineEdit* code_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QPlainTextEdit* description_ = nullptr;
+    QComboBox* category_ = nullptr;
+    QComboBox* unit_ = nullptr;
+    QComboBox* location_ = nullptr;
+    QLineEdit* brand_ = nullptr;
+    QLineEdit* manufacturer_reference_ = nullptr;
+    QLineEdit* barcode_ = nullptr;
+    QDoubleSpinBox* minimum_ = nullptr;
+    QLabel* stock_ = nullptr;
+    QCheckBox* active_ = nullptr;
+
+private:
+    QWidget* build_general_group() {
+        auto* group = new QGroupBox(QStringLiteral("Datos generales"));
+        auto* form = new QFormLayout(group);
+        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        code_ = new QLineEdit(group);
+        form->addRow(QStringLiteral("Código*"), code_);
+        name_ = new QLineEdit(group);
+        form->addRow(QStringLiteral("Artículo*"), name_);
+        description_ = new QPlainTextEdit(group);
+        description_->setMinimumHeight(160);
+        description_->setPlaceholderText(QStringLiteral(
+            "Descripción detallada del artículo, características, medidas, contenido, compatibilidades…"));
+        form->addRow(QStringLiteral("Descripción"), description_);
+        category_ = new QComboBox(group);
+        form->addRow(QStringLiteral("Categoría"), category_);
+        unit_ = new QComboBox(group);
+        form->addRow(QStringLiteral("Unidad*"), unit_);
+        QObject::connect(unit_, &QComboBox::currentIndexChanged, this, [this] { update_decimals(); });
+        location_ = new QComboBox(group);
+        form->addRow(QStringLiteral("Ubicación predeterminada"), location_);
+
+        brand_ = new QLineEdit();
+        manufacturer_reference_ = new QLineEdit();
+        barcode_ = new QLineEdit();
+        form->addRow(QStringLiteral("Identificación"),
+                     three_columns(captioned(QStringLiteral("Marca"), brand_),
+                                   captioned(QStringLiteral("Ref. fabricante"), manufacturer_reference_),
+                                   captioned(QStringLiteral("Código de barras"), barcode_), group));
+        minimum_ = new QDoubleSpinBox();
+        minimum_->setRange(0.0, MINIMUM_MAXIMUM);
+        stock_ = new QLabel(QStringLiteral("0"));
+        stock_->setObjectName(OBJECT_SECTION_TITLE);
+        active_ = new QCheckBox(QStringLiteral("Artículo activo"));
+        active_->setChecked(true);
+        form->addRow(QStringLiteral("Almacenario"),
+                     three_columns(captioned(QStringLiteral("Stock mínimo"), minimum_),
+                                   captioned(QStringLiteral("Stock total"), stock_),
+                                   captioned(QStringLiteral("Estado"), active_), group));
+        return group;
+    }
+
+    std::vector<MaterialFormPanel*> panels() const {
+        std::vector<MaterialFormPanel*> shown;
+        for (MaterialFormPanel* panel : {advanced_panel_, productivity_panel_}) {
+            if (panel != nullptr) {
+                shown.push_back(panel);
             }
         }
-    } else {
-        refresh();
-        reset_to_new();
+        return shown;
     }
-    take_clean_signature();
+
+    void show(const Material& material) {
+        loaded_ = material;
+        carried_notes_ = material.notes;
+        code_->setText(material.sku);
+        name_->setText(material.name);
+        description_->setPlainText(material.description);
+        brand_->setText(material.brand);
+        manufacturer_reference_->setText(material.manufacturer_reference);
+        barcode_->setText(material.barcode.value_or(QString()));
+        choose(*category_, material.category_id);
+        choose_unit(material.unit_id);
+        choose_location(material.location_id, material.location_path);
+        minimum_->setValue(material.minimum_stock);
+        active_->setChecked(material.active);
+        stock_->setText(format_quantity_with_unit(material.stock, material));
+        for (MaterialFormPanel* panel : panels()) {
+            panel->load_material(material);
+        }
+    }
+
+    // The service's proposal; empty (with the failure shown) when it cannot make one.
+    QString suggested_code() {
+        QString code;
+        report_errors(this, [&] { code = services_.inventory->suggest_next_sku(); });
+        return code;
+    }
+
+    void fill_lists(const std::vector<Category>& categories, const std::vector<Location>& locations) {
+        {
+            const QSignalBlocker blocker(category_);
+            category_->clear();
+            category_->addItem(QStringLiteral("— Sin categoría —"));
+            for (const Category& category : categories) {
+                QString text = category.path.isEmpty() ? category.name : category.path;
+                category_->addItem(category.active ? text : text + INACTIVE_SUFFIX, id_data(category.id));
+            }
+        }
+        {
+            const QSignalBlocker blocker(unit_);
+            unit_->clear();
+            for (const Unit& unit : units_) {
+                QString text = unit.name;
+                if (!unit.symbol.isEmpty()) {
+                    text += QStringLiteral(" (%1)").arg(unit.symbol);
+                }
+                unit_->addItem(unit.active ? text : text + INACTIVE_SUFFIX, id_data(unit.id));
+            }
+        }
+        const QSignalBlocker blocker(location_);
+        location_->clear();
+        location_->addItem(QStringLiteral("— Sin ubicación —"));
+        for (const Location& location : locations) {
+            location_->addItem(location.path.isEmpty() ? location.name : location.path, id_data(location.id));
+        }
+    }
+
+    static void choose(QComboBox& list, std::optional<Id> id) {
+        const QSignalBlocker blocker(&list);
+        const int index = id ? list.findData(id_data(*id)) : -1;
+        list.setCurrentIndex(index >= 0 ? index : 0);
+    }
+
+    void choose_unit(std::optional<Id> id) {
+        const int index = id ? unit_->findData(id_data(*id)) : -1;
+        unit_->setCurrentIndex(index >= 0 ? index : (unit_->count() > 0 ? 0 : -1));
+        update_decimals();
+    }
+
+    // Selects a listed location, or shows the article's own inactive location as an extra entry, which
+    // stays the article's choice until the user picks another one.
+    void choose_location(std::optional<Id> id, const std::optional<QString>& path) {
+        const QSignalBlocker blocker(location_);
+        // Only one article's own inactive location is ever shown.
+        for (int index = location_->count() - 1; index > 0; --index) {
+            if (location_->itemData(index, INACTIVE_LOCATION_PATH_ROLE).isValid()) {
+                location_->removeItem(index);
+            }
+        }
+        const int index = id ? location_->findData(id_data(*id)) : 0;
+        if (index >= 0 || !path) {
+            location_->setCurrentIndex(std::max(index, 0));
+            return;
+        }
+        const QString shown = path->isEmpty() ? MISSING_TEXT : *path;
+        location_->addItem(shown + INACTIVE_SUFFIX, id_data(*id));
+        const int added = location_->count() - 1;
+        location_->setItemData(added, shown, INACTIVE_LOCATION_PATH_ROLE);
+        location_->setCurrentIndex(added);
+    }
+
+    void update_decimals() {
+        const std::optional<Id> unit_id = id_of(unit_->currentData());
+        const auto unit = std::find_if(units_.begin(), units_.end(), [&](const Unit& candidate) {
+            return unit_id && candidate.id == *unit_id;
+        });
+        minimum_->setDecimals(unit != units_.end() && unit->allow_decimals ? 3 : 0);
+    }
+
+    AuthorizedServices services_;
+    const MaterialTableModel& listed_;
+    std::vector<Unit> units_;
+    // The stored article the form was loaded from; keeps what the form does not edit (notes without the
+    // notes panel, the photo flag).
+    std::optional<Material> loaded_;
+    // Notes carried by the form while no panel edits them (a copy inherits its source's notes).
+    QString carried_notes_;
+    // The article as the last save stored it.
+    std::optional<Material> saved_;
+
+    QVBoxLayout* advanced_slot_ = nullptr;
+    QVBoxLayout* productivity_slot_ = nullptr;
+    MaterialFormPanel* advanced_panel_ = nullptr;
+    MaterialFormPanel* productivity_panel_ = nullptr;
+};
+
+namespace {
+
+RecordEditorOptions material_options() {
+    std::vector<ActionButton> actions;
+    for (const auto& [action, stretch] :
+         std::vector<std::pair<EditorAction, int>>{{EditorAction::New, 1},
+                                                   {EditorAction::Copy, 1},
+                                                   {EditorAction::Cancel, 1},
+                                                   {EditorAction::Delete, 1},
+                                                   {EditorAction::SaveAndNew, 2},
+                                                   {EditorAction::Save, 1},
+                                                   {EditorAction::Close, 1}}) {
+        actions.push_back({.action = action, .stretch = stretch});
+    }
+    // The movement buttons come first; they are connected by the dialog.
+    actions.insert(actions.begin(), {{.text = QStringLiteral("Entrada"), .stretch = 1},
+                                     {.text = QStringLiteral("Salida"), .stretch = 1},
+                                     {.text = QStringLiteral("Ajustar stock"), .stretch = 2}});
+    return {.window_title = QStringLiteral("Gestión de artículos"),
+            .splitter_sizes = {440, 1080},
+            .search_placeholder = QStringLiteral(
+                "Buscar código, artículo, categoría, ubicación, etiqueta, proveedor o referencia…"),
+            // A burst of keystrokes costs one query.
+            .search_delay_ms = 150,
+            .inactive_text = QStringLiteral("Mostrar eliminados/inactivos"),
+            .form_title = QStringLiteral("Ficha de artículo"),
+            .actions = std::move(actions),
+            .action_spacing = 5,
+            .shrinking_actions = true,
+            .margins = QMargins(12, 12, 12, 12),
+            .close_question = QStringLiteral("Hay cambios sin guardar. ¿Descartarlos?")};
 }
 
-MaterialManagerDialog::~MaterialManagerDialog() = default;
+}  // namespace
 
-void MaterialManagerDialog::build() {
-    setWindowTitle(QStringLiteral("Gestión de artículos"));
-    setModal(true);
+MaterialManagerDialog::MaterialManagerDialog(const AuthorizedServices& services, std::optional<Id> initial_id,
+                                             QWidget* parent)
+    : MaterialManagerDialog(
+          services,
+          new MaterialTableModel({MaterialTableModel::Column::Code, MaterialTableModel::Column::Name,
+                                  MaterialTableModel::Column::Stock, MaterialTableModel::Column::Minimum,
+                                  MaterialTableModel::Column::Status}),
+          initial_id, parent) {}
+
+MaterialManagerDialog::MaterialManagerDialog(const AuthorizedServices& services, MaterialTableModel* model,
+                                             std::optional<Id> initial_id, QWidget* parent)
+    : RecordEditorDialog(material_options(), new MaterialForm(services, *model), parent),
+      services_(services),
+      form_(static_cast<MaterialForm*>(form())),
+      model_(model) {
+    model_->setParent(this);
     setMinimumSize(1040, 560);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
@@ -137,741 +514,58 @@ void MaterialManagerDialog::build() {
     } else {
         resize(1500, 800);
     }
+    splitter()->setStretchFactor(0, 2);
+    splitter()->setStretchFactor(1, 5);
+    list_panel()->setMinimumWidth(360);
+    form_panel()->setMinimumWidth(640);
+    form_panel()->layout()->setSpacing(8);
+    table()->setItemDelegateForColumn(model_->section_of(MaterialTableModel::Column::Status),
+                                      new StatusPillDelegate(table()));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(build_list_panel());
-    splitter->addWidget(build_form_panel());
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 5);
-    splitter->setSizes({440, 1080});
-    layout->addWidget(splitter);
+    list_model_records(model_, [this](const RecordQuery& query) {
+        form_->reload_catalogs();
+        model_->set_materials(services_.inventory->list_materials(
+            {.search = query.search, .include_inactive = query.include_inactive}));
+    });
+    delete_records(
+        [this](Id id) {
+            const std::optional<int> row = model_->row_of(id);
+            const QString name = row ? model_->material_at(*row)->name : QString();
+            return confirm_structural_delete(
+                this, QStringLiteral("el artículo «") + name + QStringLiteral("»"), DELETE_DETAILS);
+        },
+        [this](Id id) { services_.inventory->delete_material(id); });
 
-    search_timer_ = new QTimer(this);
-    search_timer_->setSingleShot(true);
-    search_timer_->setInterval(SEARCH_DELAY_MS);
-    connect(search_timer_, &QTimer::timeout, this, &MaterialManagerDialog::apply_search);
-
+    connect(button(QStringLiteral("Entrada")), &QPushButton::clicked, this,
+            [this] { register_movement(MovementType::Entry); });
+    connect(button(QStringLiteral("Salida")), &QPushButton::clicked, this,
+            [this] { register_movement(MovementType::Exit); });
+    connect(button(QStringLiteral("Ajustar stock")), &QPushButton::clicked, this,
+            [this] { register_movement(MovementType::Adjustment); });
+    connect(this, &RecordEditorDialog::current_changed, this,
+            &MaterialManagerDialog::update_movement_buttons);
     connect(new QShortcut(QKeySequence::New, this), &QShortcut::activated, this,
-            &MaterialManagerDialog::new_record);
+            [this] { trigger(EditorAction::New); });
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
-            [this] { save_record(false); });
+            [this] { trigger(EditorAction::Save); });
+
+    open_on(initial_id);
 }
 
-QWidget* MaterialManagerDialog::build_list_panel() {
-    auto* panel = new QWidget(this);
-    panel->setMinimumWidth(360);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 8, 0);
-
-    search_ = new QLineEdit(panel);
-    search_->setMaxLength(SEARCH_TEXT_MAX);
-    search_->setPlaceholderText(SEARCH_PLACEHOLDER);
-    search_->setClearButtonEnabled(true);
-    connect(search_, &QLineEdit::textEdited, this, &MaterialManagerDialog::on_search_edited);
-    layout->addWidget(search_);
-
-    show_inactive_ = new QCheckBox(QStringLiteral("Mostrar eliminados/inactivos"), panel);
-    connect(show_inactive_, &QCheckBox::toggled, this, &MaterialManagerDialog::on_show_inactive_toggled);
-    layout->addWidget(show_inactive_);
-
-    using Column = MaterialTableModel::Column;
-    model_ = new MaterialTableModel(
-        {Column::Code, Column::Name, Column::Stock, Column::Minimum, Column::Status}, this);
-    table_ = new QTableView(panel);
-    table_->setModel(model_);
-    apply_table_defaults(*table_);
-    table_->setItemDelegateForColumn(model_->section_of(Column::Status), new StatusPillDelegate(table_));
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MaterialManagerDialog::on_selection_changed);
-    connect(table_, &QTableView::doubleClicked, this, &MaterialManagerDialog::on_row_activated);
-    layout->addWidget(table_, 1);
-    return panel;
-}
-
-QWidget* MaterialManagerDialog::build_form_panel() {
-    auto* panel = new QWidget(this);
-    panel->setMinimumWidth(640);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(8, 0, 0, 0);
-    layout->setSpacing(8);
-
-    auto* title = new QLabel(QStringLiteral("Ficha de artículo"), panel);
-    title->setObjectName(OBJECT_SECTION_TITLE);
-    layout->addWidget(title);
-
-    auto* scroll = new QScrollArea(panel);
-    scroll->setObjectName(QStringLiteral("MaterialEditorScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* editor = new QWidget(scroll);
-    auto* editor_layout = new QVBoxLayout(editor);
-    editor_layout->setContentsMargins(4, 4, 8, 4);
-    editor_layout->setSpacing(8);
-
-    auto* top = new QHBoxLayout();
-    top->setSpacing(12);
-    top->addWidget(build_general_group(), 3);
-    // Places of the photo/codes/notes panel and of the classification and economy panel.
-    advanced_slot_ = new QVBoxLayout();
-    advanced_slot_->setContentsMargins(0, 0, 0, 0);
-    top->addLayout(advanced_slot_, 2);
-    editor_layout->addLayout(top);
-    productivity_slot_ = new QVBoxLayout();
-    productivity_slot_->setContentsMargins(0, 0, 0, 0);
-    editor_layout->addLayout(productivity_slot_);
-    editor_layout->addStretch(1);
-    scroll->setWidget(editor);
-    // The form shows the dialog's own background, as the rest of the dialog does.
-    editor->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll, 1);
-
-    auto* actions = new QHBoxLayout();
-    actions->setSpacing(5);
-    const auto add_button = [&](const QString& text, int stretch) {
-        auto* button = new QPushButton(text, panel);
-        button->setAutoDefault(false);
-        button->setMinimumWidth(0);
-        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        actions->addWidget(button, stretch);
-        return button;
-    };
-    entry_button_ = add_button(QStringLiteral("Entrada"), 1);
-    exit_button_ = add_button(QStringLiteral("Salida"), 1);
-    adjust_button_ = add_button(QStringLiteral("Ajustar stock"), 2);
-    new_button_ = add_button(QStringLiteral("Nuevo"), 1);
-    copy_button_ = add_button(QStringLiteral("Copiar"), 1);
-    cancel_button_ = add_button(QStringLiteral("Cancelar"), 1);
-    delete_button_ = add_button(QStringLiteral("Eliminar"), 1);
-    save_new_button_ = add_button(QStringLiteral("Guardar y nuevo"), 2);
-    save_button_ = add_button(QStringLiteral("Guardar"), 1);
-    save_button_->setObjectName(OBJECT_PRIMARY_BUTTON);
-    close_button_ = add_button(QStringLiteral("Cerrar"), 1);
-    layout->addLayout(actions);
-
-    connect(entry_button_, &QPushButton::clicked, this, [this] { register_movement(MovementType::Entry); });
-    connect(exit_button_, &QPushButton::clicked, this, [this] { register_movement(MovementType::Exit); });
-    connect(adjust_button_, &QPushButton::clicked, this, [this] { register_movement(MovementType::Adjustment); });
-    connect(new_button_, &QPushButton::clicked, this, &MaterialManagerDialog::new_record);
-    connect(copy_button_, &QPushButton::clicked, this, &MaterialManagerDialog::duplicate_selected);
-    connect(cancel_button_, &QPushButton::clicked, this, &MaterialManagerDialog::cancel_edit);
-    connect(delete_button_, &QPushButton::clicked, this, &MaterialManagerDialog::toggle_deleted);
-    connect(save_new_button_, &QPushButton::clicked, this, [this] { save_record(true); });
-    connect(save_button_, &QPushButton::clicked, this, [this] { save_record(false); });
-    connect(close_button_, &QPushButton::clicked, this, &MaterialManagerDialog::reject);
-    return panel;
-}
-
-QWidget* MaterialManagerDialog::build_general_group() {
-    auto* group = new QGroupBox(QStringLiteral("Datos generales"));
-    auto* form = new QFormLayout(group);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-
-    code_ = new QLineEdit(group);
-    form->addRow(QStringLiteral("Código*"), code_);
-    name_ = new QLineEdit(group);
-    form->addRow(QStringLiteral("Artículo*"), name_);
-    description_ = new QPlainTextEdit(group);
-    description_->setMinimumHeight(160);
-    description_->setPlaceholderText(QStringLiteral(
-        "Descripción detallada del artículo, características, medidas, contenido, compatibilidades…"));
-    form->addRow(QStringLiteral("Descripción"), description_);
-    category_ = new QComboBox(group);
-    form->addRow(QStringLiteral("Categoría"), category_);
-    unit_ = new QComboBox(group);
-    form->addRow(QStringLiteral("Unidad*"), unit_);
-    connect(unit_, &QComboBox::currentIndexChanged, this, [this] { update_decimals(); });
-    location_ = new QComboBox(group);
-    form->addRow(QStringLiteral("Ubicación predeterminada"), location_);
-
-    brand_ = new QLineEdit();
-    manufacturer_reference_ = new QLineEdit();
-    barcode_ = new QLineEdit();
-    form->addRow(QStringLiteral("Identificación"),
-                 three_columns(captioned(QStringLiteral("Marca"), brand_, nullptr),
-                               captioned(QStringLiteral("Ref. fabricante"), manufacturer_reference_, nullptr),
-                               captioned(QStringLiteral("Código de barras"), barcode_, nullptr), group));
-
-    minimum_ = new QDoubleSpinBox();
-    minimum_->setRange(0.0, MINIMUM_MAXIMUM);
-    stock_ = new QLabel(QStringLiteral("0"));
-    stock_->setObjectName(OBJECT_SECTION_TITLE);
-    active_ = new QCheckBox(QStringLiteral("Artículo activo"));
-    active_->setChecked(true);
-    form->addRow(QStringLiteral("Almacenario"),
-                 three_columns(captioned(QStringLiteral("Stock mínimo"), minimum_, nullptr),
-                               captioned(QStringLiteral("Stock total"), stock_, nullptr),
-                               captioned(QStringLiteral("Estado"), active_, nullptr), group));
-    return group;
-}
+MaterialManagerDialog::~MaterialManagerDialog() = default;
 
 void MaterialManagerDialog::install_panel(PanelSlot slot, MaterialFormPanel* panel) {
-    MaterialFormPanel*& installed = slot == PanelSlot::Advanced ? advanced_panel_ : productivity_panel_;
-    QVBoxLayout* layout = slot == PanelSlot::Advanced ? advanced_slot_ : productivity_slot_;
-    delete installed;
-    installed = panel;
-    if (panel == nullptr) {
-        return;
-    }
-    layout->addWidget(panel);
-    if (loaded_) {
-        panel->load_material(*loaded_);
-    } else {
-        panel->new_record();
-    }
+    form_->install_panel(slot, panel);
 }
-
-QPushButton* MaterialManagerDialog::button(const QString& text) const {
-    for (QPushButton* candidate :
-         {entry_button_, exit_button_, adjust_button_, new_button_, copy_button_, cancel_button_,
-          delete_button_, save_new_button_, save_button_, close_button_}) {
-        if (candidate->text() == text) {
-            return candidate;
-        }
-    }
-    return nullptr;
-}
-
-// ---- catalogue lists ----
-
-bool MaterialManagerDialog::reload_catalogs() {
-    const std::optional<Id> category = id_of(category_->currentData());
-    const std::optional<Id> unit = id_of(unit_->currentData());
-    const std::optional<Id> location = id_of(location_->currentData());
-    const QVariant inactive_path = location_->currentData(INACTIVE_LOCATION_PATH_ROLE);
-
-    std::vector<Category> categories;
-    std::vector<Unit> units;
-    std::vector<Location> locations;
-    if (!run_guarded(this, [&] {
-            categories = services_.catalog->list_categories(true);
-            units = services_.catalog->list_units(true);
-            locations = services_.catalog->list_locations(false);
-        })) {
-        return false;
-    }
-    categories_ = std::move(categories);
-    units_ = std::move(units);
-    locations_ = std::move(locations);
-    fill_category_list();
-    fill_unit_list();
-    fill_location_list();
-    choose_category(category);
-    choose_unit(unit);
-    choose_location(
-        location, inactive_path.isValid() ? std::optional<QString>(inactive_path.toString()) : std::nullopt);
-    return true;
-}
-
-void MaterialManagerDialog::fill_category_list() {
-    const QSignalBlocker blocker(category_);
-    category_->clear();
-    category_->addItem(QStringLiteral("— Sin categoría —"));
-    for (const Category& category : categories_) {
-        QString text = category.path.isEmpty() ? category.name : category.path;
-        if (!category.active) {
-            text += INACTIVE_SUFFIX;
-        }
-        category_->addItem(text, id_data(category.id));
-    }
-}
-
-void MaterialManagerDialog::fill_unit_list() {
-    const QSignalBlocker blocker(unit_);
-    unit_->clear();
-    for (const Unit& unit : units_) {
-        QString text = unit.name;
-        if (!unit.symbol.isEmpty()) {
-            text += QStringLiteral(" (%1)").arg(unit.symbol);
-        }
-        if (!unit.active) {
-            text += INACTIVE_SUFFIX;
-        }
-        unit_->addItem(text, id_data(unit.id));
-    }
-}
-
-void MaterialManagerDialog::fill_location_list() {
-    const QSignalBlocker blocker(location_);
-    location_->clear();
-    location_->addItem(QStringLiteral("— Sin ubicación —"));
-    for (const Location& location : locations_) {
-        location_->addItem(location.path.isEmpty() ? location.name : location.path, id_data(location.id));
-    }
-}
-
-void MaterialManagerDialog::choose_category(std::optional<Id> id) {
-    const QSignalBlocker blocker(category_);
-    const int index = id ? category_->findData(id_data(*id)) : -1;
-    category_->setCurrentIndex(index >= 0 ? index : 0);
-}
-
-void MaterialManagerDialog::choose_unit(std::optional<Id> id) {
-    const int index = id ? unit_->findData(id_data(*id)) : -1;
-    unit_->setCurrentIndex(index >= 0 ? index : (unit_->count() > 0 ? 0 : -1));
-    update_decimals();
-}
-
-void MaterialManagerDialog::choose_location(std::optional<Id> id, const std::optional<QString>& path) {
-    const QSignalBlocker blocker(location_);
-    // Only one article's own inactive location is ever shown.
-    for (int index = location_->count() - 1; index > 0; --index) {
-        if (location_->itemData(index, INACTIVE_LOCATION_PATH_ROLE).isValid()) {
-            location_->removeItem(index);
-        }
-    }
-    if (!id) {
-        location_->setCurrentIndex(0);
-        return;
-    }
-    const int index = location_->findData(id_data(*id));
-    if (index >= 0) {
-        location_->setCurrentIndex(index);
-        return;
-    }
-    if (!path) {
-        location_->setCurrentIndex(0);
-        return;
-    }
-    // An inactive (unlisted) location stays the article's choice until the user picks another one.
-    const QString shown = path->isEmpty() ? MISSING_TEXT : *path;
-    location_->addItem(shown + INACTIVE_SUFFIX, id_data(*id));
-    const int added = location_->count() - 1;
-    location_->setItemData(added, shown, INACTIVE_LOCATION_PATH_ROLE);
-    location_->setCurrentIndex(added);
-}
-
-// ---- list ----
-
-void MaterialManagerDialog::refresh(std::optional<Id> select_id) {
-    if (!reload_catalogs() || !list_materials()) {
-        return;
-    }
-    const std::optional<Id> target = select_id ? select_id : current_id_;
-    select_row_of(target);
-    const std::optional<int> row = target ? model_->row_of(*target) : std::nullopt;
-    if (row) {
-        const Material listed = *model_->material_at(*row);
-        if (listed.id == current_id_ && has_unsaved_changes()) {
-            // Keep the user's edits; only the stored figures follow.
-            if (loaded_) {
-                loaded_->stock = listed.stock;
-                loaded_->stock_status = listed.stock_status;
-            }
-            stock_->setText(format_quantity_with_unit(listed.stock, listed));
-        } else {
-            load_into_form(listed);
-            take_clean_signature();
-        }
-    }
-    update_buttons();
-}
-
-bool MaterialManagerDialog::list_materials() {
-    std::vector<Material> materials;
-    if (!run_guarded(this, [&] {
-            materials = services_.inventory->list_materials(
-                {.search = search_->text(), .include_inactive = show_inactive_->isChecked()});
-        })) {
-        return false;
-    }
-    applied_search_ = search_->text();
-    selecting_ = true;
-    model_->set_materials(std::move(materials));
-    selecting_ = false;
-    return true;
-}
-
-void MaterialManagerDialog::select_row_of(std::optional<Id> id) {
-    selecting_ = true;
-    QItemSelectionModel* selection = table_->selectionModel();
-    const std::optional<int> row = id ? model_->row_of(*id) : std::nullopt;
-    if (row) {
-        const QModelIndex index = model_->index(*row, 0);
-        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        table_->scrollTo(index);
-    } else {
-        selection->clearSelection();
-        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    }
-    selecting_ = false;
-    update_buttons();
-}
-
-std::optional<Id> MaterialManagerDialog::selected_id() const {
-    const QModelIndexList rows = table_->selectionModel()->selectedRows();
-    if (rows.isEmpty()) {
-        return std::nullopt;
-    }
-    const Material* material = model_->material_at(rows.first().row());
-    return material ? std::optional<Id>(material->id) : std::nullopt;
-}
-
-void MaterialManagerDialog::on_selection_changed() {
-    if (selecting_) {
-        return;
-    }
-    const std::optional<Id> selected = selected_id();
-    if (!selected || selected == current_id_) {
-        update_buttons();
-        return;
-    }
-    if (!confirm_discard()) {
-        select_row_of(current_id_);
-        return;
-    }
-    const Material material = *model_->material_at(*model_->row_of(*selected));
-    load_into_form(material);
-    take_clean_signature();
-}
-
-void MaterialManagerDialog::on_row_activated(const QModelIndex& index) {
-    const Material* material = model_->material_at(index.row());
-    // Another row is loaded by the selection change; the form's own row reloads its stored values.
-    if (material == nullptr || material->id != current_id_ || !has_unsaved_changes() || !confirm_discard()) {
-        return;
-    }
-    const Material listed = *material;
-    load_into_form(listed);
-    take_clean_signature();
-}
-
-void MaterialManagerDialog::on_search_edited() {
-    if (has_unsaved_changes()) {
-        if (!confirm_discard()) {
-            search_->setText(applied_search_);
-            return;
-        }
-        discard_edits();
-    }
-    search_timer_->start();
-}
-
-void MaterialManagerDialog::apply_search() {
-    search_timer_->stop();
-    refresh();
-}
-
-void MaterialManagerDialog::on_show_inactive_toggled() {
-    if (has_unsaved_changes()) {
-        if (!confirm_discard()) {
-            const QSignalBlocker blocker(show_inactive_);
-            show_inactive_->setChecked(!show_inactive_->isChecked());
-            return;
-        }
-        discard_edits();
-    }
-    refresh();
-}
-
-// ---- form ----
-
-void MaterialManagerDialog::load_into_form(const Material& material) {
-    current_id_ = material.id;
-    loaded_ = material;
-    carried_notes_ = material.notes;
-    code_->setText(material.sku);
-    name_->setText(material.name);
-    description_->setPlainText(material.description);
-    brand_->setText(material.brand);
-    manufacturer_reference_->setText(material.manufacturer_reference);
-    barcode_->setText(material.barcode.value_or(QString()));
-    choose_category(material.category_id);
-    choose_unit(material.unit_id);
-    choose_location(material.location_id, material.location_path);
-    update_decimals();
-    minimum_->setValue(material.minimum_stock);
-    active_->setChecked(material.active);
-    stock_->setText(format_quantity_with_unit(material.stock, material));
-    for (MaterialFormPanel* panel : {advanced_panel_, productivity_panel_}) {
-        if (panel != nullptr) {
-            panel->load_material(material);
-        }
-    }
-    update_buttons();
-}
-
-void MaterialManagerDialog::reset_to_new() {
-    current_id_.reset();
-    loaded_.reset();
-    carried_notes_.clear();
-    select_row_of(std::nullopt);
-    QString code;
-    run_guarded(this, [&] { code = services_.inventory->suggest_next_sku(); });
-    code_->setText(code);
-    name_->clear();
-    description_->clear();
-    brand_->clear();
-    manufacturer_reference_->clear();
-    barcode_->clear();
-    reload_catalogs();
-    choose_category(std::nullopt);
-    choose_unit(std::nullopt);
-    choose_location(std::nullopt, std::nullopt);
-    update_decimals();
-    minimum_->setValue(0.0);
-    active_->setChecked(true);
-    stock_->setText(QStringLiteral("0"));
-    for (MaterialFormPanel* panel : {advanced_panel_, productivity_panel_}) {
-        if (panel != nullptr) {
-            panel->new_record();
-        }
-    }
-    update_buttons();
-    name_->setFocus();
-    take_clean_signature();
-}
-
-void MaterialManagerDialog::new_record() {
-    if (!confirm_discard()) {
-        return;
-    }
-    reset_to_new();
-}
-
-void MaterialManagerDialog::duplicate_selected() {
-    const std::optional<Id> selected = selected_id();
-    if (!selected) {
-        return;
-    }
-    const Material source = *model_->material_at(*model_->row_of(*selected));
-    if (!confirm_discard()) {
-        return;
-    }
-    prepare_copy_of(source);
-}
-
-void MaterialManagerDialog::prepare_copy_of(const Material& source) {
-    QString code;
-    run_guarded(this, [&] { code = services_.inventory->suggest_next_sku(); });
-    current_id_.reset();
-    loaded_.reset();
-    carried_notes_ = source.notes;
-    select_row_of(std::nullopt);
-    code_->setText(code);
-    name_->setText(source.name);
-    description_->setPlainText(source.description);
-    brand_->setText(source.brand);
-    manufacturer_reference_->setText(source.manufacturer_reference);
-    barcode_->clear();
-    choose_category(source.category_id);
-    choose_unit(source.unit_id);
-    choose_location(source.location_id, source.location_path);
-    update_decimals();
-    minimum_->setValue(source.minimum_stock);
-    active_->setChecked(true);
-    stock_->setText(QStringLiteral("0"));
-    for (MaterialFormPanel* panel : {advanced_panel_, productivity_panel_}) {
-        if (panel != nullptr) {
-            panel->prepare_copy(source);
-        }
-    }
-    update_buttons();
-    name_->setFocus();
-    // The clean signature stays that of the source: the copy is unsaved.
-}
-
-void MaterialManagerDialog::cancel_edit() {
-    if (!current_id_) {
-        reset_to_new();
-        return;
-    }
-    Material material;
-    if (!run_guarded(this, [&] { material = services_.inventory->get_material(*current_id_); })) {
-        return;
-    }
-    load_into_form(material);
-    take_clean_signature();
-    refresh(material.id);
-}
-
-void MaterialManagerDialog::discard_edits() {
-    if (current_id_) {
-        Material material;
-        try {
-            material = services_.inventory->get_material(*current_id_);
-        } catch (...) {
-            // Gone meanwhile: nothing stored to go back to.
-            reset_to_new();
-            return;
-        }
-        load_into_form(material);
-        take_clean_signature();
-        return;
-    }
-    reset_to_new();
-}
-
-void MaterialManagerDialog::update_decimals() {
-    const std::optional<Id> unit_id = id_of(unit_->currentData());
-    bool decimals = false;
-    for (const Unit& unit : units_) {
-        if (unit_id && unit.id == *unit_id) {
-            decimals = unit.allow_decimals;
-            break;
-        }
-    }
-    minimum_->setDecimals(decimals ? 3 : 0);
-}
-
-void MaterialManagerDialog::update_buttons() {
-    const bool movable = current_id_.has_value() && active_->isChecked();
-    entry_button_->setEnabled(movable);
-    exit_button_->setEnabled(movable);
-    adjust_button_->setEnabled(movable);
-    copy_button_->setEnabled(selected_id().has_value());
-}
-
-MaterialManagerDialog::FormSignature MaterialManagerDialog::form_signature() const {
-    FormSignature signature;
-    signature.id = current_id_;
-    signature.sku = code_->text();
-    signature.name = name_->text();
-    signature.description = description_->toPlainText();
-    signature.category_id = id_of(category_->currentData());
-    signature.unit_id = id_of(unit_->currentData());
-    signature.location_id = id_of(location_->currentData());
-    signature.brand = brand_->text();
-    signature.manufacturer_reference = manufacturer_reference_->text();
-    signature.barcode = barcode_->text();
-    signature.minimum = std::round(minimum_->value() * 1e6) / 1e6;
-    signature.active = active_->isChecked();
-    return signature;
-}
-
-void MaterialManagerDialog::take_clean_signature() {
-    clean_signature_ = form_signature();
-}
-
-bool MaterialManagerDialog::has_unsaved_changes() const {
-    for (const MaterialFormPanel* panel : {advanced_panel_, productivity_panel_}) {
-        if (panel != nullptr && panel->has_unsaved_changes()) {
-            return true;
-        }
-    }
-    return clean_signature_.has_value() && form_signature() != *clean_signature_;
-}
-
-bool MaterialManagerDialog::confirm_discard() {
-    if (!has_unsaved_changes()) {
-        return true;
-    }
-    return QMessageBox::question(this, APP_TITLE, DISCARD_QUESTION, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-}
-
-// ---- writes ----
 
 void MaterialManagerDialog::save_record(bool prepare_new) {
-    const std::optional<Id> unit_id = id_of(unit_->currentData());
-    if (!unit_id) {
-        QMessageBox::warning(this, APP_TITLE, QStringLiteral("Debes seleccionar una unidad."));
-        return;
-    }
-    MaterialFields fields;
-    fields.sku = code_->text();
-    fields.name = name_->text();
-    fields.description = description_->toPlainText();
-    fields.category_id = id_of(category_->currentData());
-    fields.unit_id = *unit_id;
-    fields.location_id = id_of(location_->currentData());
-    fields.brand = brand_->text();
-    fields.manufacturer_reference = manufacturer_reference_->text();
-    fields.barcode = barcode_->text();
-    const std::optional<QString> panel_notes = advanced_panel_ ? advanced_panel_->notes() : std::nullopt;
-    fields.notes = panel_notes.value_or(carried_notes_);
-    fields.minimum_stock = minimum_->value();
-    const bool active = active_->isChecked();
-
-    bool committed = false;
-    Material saved;
-    const bool succeeded = run_guarded(this, [&] {
-        if (!current_id_) {
-            saved = services_.inventory->create_material(fields);
-            // From here on the article exists: a second save updates it instead of creating another.
-            current_id_ = saved.id;
-            loaded_ = saved;
-            committed = true;
-            if (!active) {
-                saved.active = false;
-                saved = services_.inventory->update_material(saved);
-                loaded_ = saved;
-            }
-        } else {
-            Material updated = loaded_ ? *loaded_ : services_.inventory->get_material(*current_id_);
-            updated.sku = fields.sku;
-            updated.name = fields.name;
-            updated.description = fields.description;
-            updated.category_id = fields.category_id;
-            updated.unit_id = fields.unit_id;
-            updated.location_id = fields.location_id;
-            updated.brand = fields.brand;
-            updated.manufacturer_reference = fields.manufacturer_reference;
-            updated.barcode = fields.barcode;
-            updated.notes = fields.notes;
-            updated.minimum_stock = fields.minimum_stock;
-            updated.active = active;
-            saved = services_.inventory->update_material(updated);
-            loaded_ = saved;
-            committed = true;
-        }
-        if (advanced_panel_ != nullptr) {
-            saved = advanced_panel_->persist_after_save(saved);
-        }
-        if (productivity_panel_ != nullptr) {
-            productivity_panel_->persist_after_save(saved);
-        }
-        saved = services_.inventory->get_material(saved.id);
-    });
-    if (!succeeded) {
-        if (committed) {
-            // The article itself is stored: the opener must see it, and the form keeps what is pending.
-            emit changed();
-            refresh(current_id_);
-        }
-        return;
-    }
-
-    emit changed();
-    load_into_form(saved);
-    take_clean_signature();
-    refresh(saved.id);
-    if (prepare_new) {
-        reset_to_new();
-    } else {
-        closing_after_save_ = true;
-        accept();
-    }
-}
-
-void MaterialManagerDialog::toggle_deleted() {
-    const std::optional<Id> selected = selected_id();
-    if (!selected) {
-        return;
-    }
-    const Material material = *model_->material_at(*model_->row_of(*selected));
-    if (!confirm_structural_delete(
-            this, QStringLiteral("el artículo «") + material.name + QStringLiteral("»"), DELETE_DETAILS)) {
-        return;
-    }
-    if (!run_guarded(this, [&] { services_.inventory->delete_material(material.id); })) {
-        return;
-    }
-    emit changed();
-    reset_to_new();
-    refresh();
+    trigger(prepare_new ? EditorAction::SaveAndNew : EditorAction::Save);
 }
 
 void MaterialManagerDialog::register_movement(MovementType movement_type) {
-    if (!current_id_) {
-        return;
-    }
+    const std::optional<Id> id = current_id();
     Material material;
-    if (!run_guarded(this, [&] { material = services_.inventory->get_material(*current_id_); })) {
+    if (!id || !report_errors(this, [&] { material = services_.inventory->get_material(*id); })) {
         return;
     }
     MovementDialog dialog(services_, material, movement_type, this);
@@ -879,40 +573,67 @@ void MaterialManagerDialog::register_movement(MovementType movement_type) {
         return;
     }
     emit changed();
-    // The stock shown follows even when the article is not listed under the current search.
-    try {
-        const Material updated = services_.inventory->get_material(material.id);
-        if (loaded_ && loaded_->id == updated.id) {
-            loaded_->stock = updated.stock;
-            loaded_->stock_status = updated.stock_status;
-        }
-        stock_->setText(format_quantity_with_unit(updated.stock, updated));
-    } catch (...) {
-        // The list refresh below reports a failing store.
-    }
+    // The stock shown follows even when the article is not listed under the current search; the list
+    // refresh below reports a failing store.
+    report_errors(this, [&] { form_->show_stock(services_.inventory->get_material(material.id)); });
     refresh(material.id);
 }
 
-// ---- closing ----
-
-void MaterialManagerDialog::reject() {
-    if (!closing_after_save_ && has_unsaved_changes()) {
-        if (QMessageBox::question(this, APP_TITLE, DISCARD_QUESTION, QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No) != QMessageBox::Yes) {
-            return;
-        }
+void MaterialManagerDialog::update_movement_buttons() {
+    const bool movable = form_->movable();
+    for (const char* text : {"Entrada", "Salida", "Ajustar stock"}) {
+        set_action_enabled(button(QString::fromUtf8(text)), movable);
     }
-    QDialog::reject();
 }
 
 void MaterialManagerDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         // Esc restores the stored values; it never closes the dialog.
-        cancel_edit();
+        trigger(EditorAction::Cancel);
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    RecordEditorDialog::keyPressEvent(event);
+}
+
+QTableView* MaterialManagerDialog::table() const {
+    return static_cast<QTableView*>(list_view());
+}
+QLineEdit* MaterialManagerDialog::code_field() const {
+    return form_->code_;
+}
+QLineEdit* MaterialManagerDialog::name_field() const {
+    return form_->name_;
+}
+QPlainTextEdit* MaterialManagerDialog::description_field() const {
+    return form_->description_;
+}
+QComboBox* MaterialManagerDialog::category_field() const {
+    return form_->category_;
+}
+QComboBox* MaterialManagerDialog::unit_field() const {
+    return form_->unit_;
+}
+QComboBox* MaterialManagerDialog::location_field() const {
+    return form_->location_;
+}
+QLineEdit* MaterialManagerDialog::brand_field() const {
+    return form_->brand_;
+}
+QLineEdit* MaterialManagerDialog::manufacturer_reference_field() const {
+    return form_->manufacturer_reference_;
+}
+QLineEdit* MaterialManagerDialog::barcode_field() const {
+    return form_->barcode_;
+}
+QDoubleSpinBox* MaterialManagerDialog::minimum_field() const {
+    return form_->minimum_;
+}
+QLabel* MaterialManagerDialog::stock_label() const {
+    return form_->stock_;
+}
+QCheckBox* MaterialManagerDialog::active_box() const {
+    return form_->active_;
 }
 
 }  // namespace almacenario

@@ -2,6 +2,7 @@
 
 #include "presentation/components/status_pill.h"
 #include "presentation/formatting.h"
+#include "presentation/translation_hook.h"
 
 namespace almacenario {
 namespace {
@@ -29,7 +30,7 @@ QString default_header(MaterialTableModel::Column column) {
     return {};
 }
 
-QString display_text(const Material& material, MaterialTableModel::Column column) {
+QString display_text(const MaterialRow& material, MaterialTableModel::Column column) {
     using Column = MaterialTableModel::Column;
     switch (column) {
         case Column::Code:
@@ -43,16 +44,16 @@ QString display_text(const Material& material, MaterialTableModel::Column column
         case Column::Minimum:
             return format_quantity(material.minimum_stock);
         case Column::Unit:
-            return unit_label(material);
+            return unit_label(material.unit_name, material.unit_symbol);
         case Column::Location:
             return text_or_dash(material.location_path.value_or(QString()));
         case Column::Status:
-            return status_pill_text(stored_word(material.stock_status));
+            return translate_ui_text(status_pill_text(stored_word(material.stock_status)));
     }
     return {};
 }
 
-QVariant raw_value(const Material& material, MaterialTableModel::Column column) {
+QVariant raw_value(const MaterialRow& material, MaterialTableModel::Column column) {
     using Column = MaterialTableModel::Column;
     switch (column) {
         case Column::Stock:
@@ -79,10 +80,44 @@ MaterialTableModel::MaterialTableModel(std::vector<Column> columns, QObject* par
     }
 }
 
+MaterialRow row_of_material(const Material& material) {
+    MaterialRow row;
+    row.id = material.id;
+    row.sku = material.sku;
+    row.name = material.name;
+    row.category_name = material.category_name;
+    row.unit_name = material.unit_name;
+    row.unit_symbol = material.unit_symbol;
+    row.location_path = material.location_path;
+    row.minimum_stock = material.minimum_stock;
+    row.stock = material.stock;
+    row.stock_status = material.stock_status;
+    return row;
+}
+
+void MaterialTableModel::set_rows(std::vector<MaterialRow> rows) {
+    beginResetModel();
+    std::vector<Material>().swap(materials_);
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
 void MaterialTableModel::set_materials(std::vector<Material> materials) {
     beginResetModel();
     materials_ = std::move(materials);
+    rows_.clear();
+    rows_.reserve(materials_.size());
+    for (const Material& material : materials_) {
+        rows_.push_back(row_of_material(material));
+    }
     endResetModel();
+}
+
+const MaterialRow* MaterialTableModel::row_at(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
+        return nullptr;
+    }
+    return &rows_[static_cast<std::size_t>(row)];
 }
 
 const Material* MaterialTableModel::material_at(int row) const {
@@ -93,8 +128,8 @@ const Material* MaterialTableModel::material_at(int row) const {
 }
 
 std::optional<int> MaterialTableModel::row_of(Id material_id) const {
-    for (std::size_t row = 0; row < materials_.size(); ++row) {
-        if (materials_[row].id == material_id) {
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        if (rows_[row].id == material_id) {
             return static_cast<int>(row);
         }
     }
@@ -103,17 +138,21 @@ std::optional<int> MaterialTableModel::row_of(Id material_id) const {
 
 void MaterialTableModel::update_material(const Material& material) {
     if (const std::optional<int> row = row_of(material.id)) {
-        materials_[static_cast<std::size_t>(*row)] = material;
+        const auto index_of_row = static_cast<std::size_t>(*row);
+        rows_[index_of_row] = row_of_material(material);
+        if (index_of_row < materials_.size()) {
+            materials_[index_of_row] = material;
+        }
         emit dataChanged(index(*row, 0), index(*row, columnCount() - 1));
     }
 }
 
 int MaterialTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(materials_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 QVariant MaterialTableModel::data(const QModelIndex& index, int role) const {
-    const Material* material = index.isValid() ? material_at(index.row()) : nullptr;
+    const MaterialRow* material = index.isValid() ? row_at(index.row()) : nullptr;
     if (material == nullptr || index.column() >= columnCount()) {
         return {};
     }

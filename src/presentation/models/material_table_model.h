@@ -20,12 +20,16 @@ public:
 
     explicit MaterialTableModel(std::vector<Column> columns, QObject* parent = nullptr);
 
-    // Replaces every row at once (one model reset).
+    // Replaces every row at once (one model reset) with compact rows; material_at() then has none.
+    void set_rows(std::vector<MaterialRow> rows);
+    // Replaces every row at once and keeps the complete records too, for views that edit them.
     void set_materials(std::vector<Material> materials);
-    const std::vector<Material>& materials() const { return materials_; }
+    const std::vector<MaterialRow>& rows() const { return rows_; }
+    const MaterialRow* row_at(int row) const;
+    // The complete record of a row, when the model was given complete records.
     const Material* material_at(int row) const;
     std::optional<int> row_of(Id material_id) const;
-    // Replaces the record of the same id, if listed.
+    // Replaces the row (and the record) of the same id, if listed.
     void update_material(const Material& material);
 
     // Section of a column, or -1 when the model does not show it.
@@ -37,7 +41,8 @@ public:
 private:
     Column column_at(int section) const { return static_cast<Column>(column_code(section)); }
 
-    std::vector<Material> materials_;
+    std::vector<MaterialRow> rows_;
+    std::vector<Material> materials_;  // empty, or one complete record per row
 };
 
 }  // namespace almacenario

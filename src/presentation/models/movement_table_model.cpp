@@ -1,6 +1,7 @@
 #include "presentation/models/movement_table_model.h"
 
 #include "presentation/formatting.h"
+#include "presentation/translation_hook.h"
 
 namespace almacenario {
 namespace {
@@ -48,7 +49,7 @@ QString display_text(const Movement& movement, Column column) {
         case Column::Article:
             return movement.material_name;
         case Column::Type:
-            return movement_type_label(movement.movement_type);
+            return translate_ui_text(movement_type_label(movement.movement_type));
         case Column::Quantity:
             return format_quantity(movement.delta);
         case Column::ResultingStock:

@@ -4,7 +4,7 @@ namespace almacenario {
 
 void RecordTableModel::add_column(int code, const QString& header) {
     codes_.push_back(code);
-    headers_.emplace_back(header);
+    headers_.add(header);
 }
 
 int RecordTableModel::section_of_code(int code) const {
@@ -21,22 +21,15 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        return headers_[static_cast<std::size_t>(section)];
-    }
-    return {};
+    return headers_.text(section, orientation, role)
+        .value_or(QAbstractTableModel::headerData(section, orientation, role));
 }
 
 bool RecordTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                                      int role) {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount() ||
-        (role != Qt::DisplayRole && role != Qt::EditRole)) {
+    if (!headers_.set(section, orientation, value, role)) {
         return false;
     }
-    headers_[static_cast<std::size_t>(section)] = value;
     emit headerDataChanged(orientation, section, section);
     return true;
 }

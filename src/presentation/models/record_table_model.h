@@ -1,5 +1,8 @@
 #pragma once
 
+#include "presentation/models/column_headers.h"
+#include "presentation/models/record_ids.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QVariant>
@@ -15,7 +18,7 @@ class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    static constexpr int ID_ROLE = Qt::UserRole;
+    static constexpr int ID_ROLE = RECORD_ID_ROLE;
     static constexpr int SORT_ROLE = Qt::UserRole + 2;
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -36,7 +39,7 @@ protected:
 
 private:
     std::vector<int> codes_;
-    std::vector<QVariant> headers_;
+    ColumnHeaders headers_;
 };
 
 }  // namespace almacenario

@@ -1,10 +1,14 @@
 #include "presentation/pages/catalogs_page.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "presentation/dialogs/error_box.h"
+#include "presentation/i18n/program_text_delegate.h"
+#include "presentation/formatting.h"
 #include "presentation/managers/category_manager_dialog.h"
-#include "presentation/managers/manager_base.h"
 #include "presentation/managers/unit_manager_dialog.h"
+#include "presentation/rights.h"
+#include "presentation/models/record_ids.h"
 #include "presentation/theme/theme.h"
 
 #include <QEvent>
@@ -18,8 +22,6 @@
 
 namespace almacenario {
 namespace {
-
-constexpr int ID_ROLE = Qt::UserRole;
 
 QString status_text(bool active) {
     return active ? QStringLiteral("Activa") : QStringLiteral("Inactiva");
@@ -52,14 +54,14 @@ std::optional<Id> selected_id(const QTableWidget* table) {
     if (item == nullptr) {
         return std::nullopt;
     }
-    return item->data(ID_ROLE).toLongLong();
+    return item->data(RECORD_ID_ROLE).toLongLong();
 }
 
 void fill_row(QTableWidget* table, int row, Id id, const QStringList& cells) {
     for (int c = 0; c < cells.size(); ++c) {
         auto* item = new QTableWidgetItem(cells[c]);
         if (c == 0) {
-            item->setData(ID_ROLE, QVariant::fromValue<qlonglong>(id));
+            item->setData(RECORD_ID_ROLE, id_data(id));
         }
         table->setItem(row, c, item);
     }
@@ -71,7 +73,7 @@ void reselect(QTableWidget* table, std::optional<Id> id) {
     }
     const QSignalBlocker blocker(table);
     for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0)->data(ID_ROLE).toLongLong() == *id) {
+        if (table->item(row, 0)->data(RECORD_ID_ROLE).toLongLong() == *id) {
             table->selectRow(row);
             return;
         }
@@ -92,7 +94,8 @@ CatalogsPage::CatalogsPage(AuthorizedServices services, QWidget* parent)
     categories_table_ = new QTableWidget(0, 3, categories_card);
     categories_table_->setHorizontalHeaderLabels(
         {QStringLiteral("Nombre"), QStringLiteral("Descripción"), QStringLiteral("Estado")});
-    apply_table_defaults(categories_table_);
+    apply_table_defaults(*categories_table_);
+    categories_table_->setItemDelegateForColumn(2, new ProgramTextDelegate(categories_table_));
     categories_body->addWidget(categories_table_, 1);
     auto* category_actions = new QHBoxLayout();
     edit_category_button_ = new QPushButton(QStringLiteral("Editar categoría"), categories_card);
@@ -108,7 +111,10 @@ CatalogsPage::CatalogsPage(AuthorizedServices services, QWidget* parent)
     units_table_ = new QTableWidget(0, 4, units_card);
     units_table_->setHorizontalHeaderLabels({QStringLiteral("Nombre"), QStringLiteral("Símbolo"),
                                              QStringLiteral("Decimales"), QStringLiteral("Estado")});
-    apply_table_defaults(units_table_);
+    apply_table_defaults(*units_table_);
+    auto* program_text = new ProgramTextDelegate(units_table_);
+    units_table_->setItemDelegateForColumn(2, program_text);
+    units_table_->setItemDelegateForColumn(3, program_text);
     units_body->addWidget(units_table_, 1);
     auto* unit_actions = new QHBoxLayout();
     edit_unit_button_ = new QPushButton(QStringLiteral("Editar unidad"), units_card);
@@ -116,6 +122,11 @@ CatalogsPage::CatalogsPage(AuthorizedServices services, QWidget* parent)
     unit_actions->addStretch(1);
     units_body->addLayout(unit_actions);
     layout->addWidget(units_card, 1);
+
+    offer_if_allowed(add_category_button_, services_, SERVICE_CATALOG, "create_category");
+    offer_if_allowed(edit_category_button_, services_, SERVICE_CATALOG, "update_category");
+    offer_if_allowed(add_unit_button_, services_, SERVICE_CATALOG, "create_unit");
+    offer_if_allowed(edit_unit_button_, services_, SERVICE_CATALOG, "update_unit");
 
     connect(add_category_button_, &QPushButton::clicked, this, &CatalogsPage::new_category);
     connect(edit_category_button_, &QPushButton::clicked, this, &CatalogsPage::edit_category);
@@ -142,18 +153,10 @@ void CatalogsPage::refresh() {
 bool CatalogsPage::load(bool report) {
     std::vector<Category> categories;
     std::vector<Unit> units;
-    try {
-        categories = services_.catalog->list_categories(true);
-        units = services_.catalog->list_units(true);
-    } catch (const std::exception& error) {
-        if (report) {
-            show_error(this, error);
-        }
-        return false;
-    } catch (...) {
-        if (report) {
-            show_unknown_error(this);
-        }
+    if (!report_errors(this, {.shown = report}, [&] {
+            categories = services_.catalog->list_categories(true);
+            units = services_.catalog->list_units(true);
+        })) {
         return false;
     }
     loaded_ = true;
@@ -201,7 +204,7 @@ std::optional<Id> CatalogsPage::selected_unit_id() const {
 
 void CatalogsPage::open_category_manager(std::optional<Id> initial_id) {
     CategoryManagerDialog dialog(services_, initial_id, this);
-    connect(&dialog, &ManagerBase::changed, this, [this] {
+    connect(&dialog, &RecordEditorDialog::changed, this, [this] {
         refresh();
         emit changed();
     });
@@ -211,7 +214,7 @@ void CatalogsPage::open_category_manager(std::optional<Id> initial_id) {
 
 void CatalogsPage::open_unit_manager(std::optional<Id> initial_id) {
     UnitManagerDialog dialog(services_, initial_id, this);
-    connect(&dialog, &ManagerBase::changed, this, [this] {
+    connect(&dialog, &RecordEditorDialog::changed, this, [this] {
         refresh();
         emit changed();
     });

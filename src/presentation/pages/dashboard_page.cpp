@@ -83,14 +83,14 @@ DashboardPage::DashboardPage(const AuthorizedServices& services, QWidget* parent
 void DashboardPage::refresh() {
     const RevealTables reveal{alerts_table_, movements_table_};
     DashboardSummary summary;
-    std::vector<Material> alerts;
+    std::vector<MaterialRow> alerts;
     std::vector<Movement> movements;
     if (!report_errors(this, [&] {
             InventoryApi& inventory = *services_.inventory;
             summary = inventory.get_dashboard_summary();
             // The counts already say whether any article needs attention; only then are the alerts read.
             if (summary.low_stock_materials > 0 || summary.out_of_stock_materials > 0) {
-                alerts = inventory.list_materials({.stock_alerts_only = true});
+                alerts = inventory.list_material_rows({.stock_alerts_only = true});
             }
             movements = inventory.list_movements({.limit = RECENT_MOVEMENTS});
         })) {
@@ -99,7 +99,7 @@ void DashboardPage::refresh() {
     active_card_->set_value(QString::number(summary.active_materials));
     low_card_->set_value(QString::number(summary.low_stock_materials));
     out_card_->set_value(QString::number(summary.out_of_stock_materials));
-    alerts_model_->set_materials(std::move(alerts));
+    alerts_model_->set_rows(std::move(alerts));
     movements_model_->set_movements(std::move(movements));
 }
 

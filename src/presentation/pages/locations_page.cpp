@@ -1,8 +1,13 @@
 #include "presentation/pages/locations_page.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
+#include "presentation/components/flow_layout.h"
 #include "presentation/dialogs/error_box.h"
+#include "presentation/i18n/program_text_delegate.h"
+#include "presentation/i18n/translation_catalog.h"
 #include "presentation/managers/location_manager_dialog.h"
+#include "presentation/rights.h"
 #include "presentation/theme/theme.h"
 
 #include <QComboBox>
@@ -291,8 +296,12 @@ LocationsPage::LocationsPage(AuthorizedServices services, QWidget* parent)
     auto* top = new QHBoxLayout();
     auto* title = new QLabel(QStringLiteral("Ubicaciones"), this);
     title->setObjectName(OBJECT_SECTION_TITLE);
-    top->addWidget(title);
-    top->addStretch(1);
+    top->addWidget(title, 0, Qt::AlignTop);
+    // The buttons wrap onto a second row when a translation makes them wider than the page.
+    auto* button_area = new QWidget(this);
+    auto* button_rows = new FlowLayout(button_area, 6);
+    button_rows->setAlignment(Qt::AlignRight);
+    top->addWidget(button_area, 1);
     new_button_ = new QPushButton(QStringLiteral("+ Nueva ubicación"), this);
     new_child_button_ = new QPushButton(QStringLiteral("+ Añadir dentro"), this);
     edit_button_ = new QPushButton(QStringLiteral("Editar / contenido"), this);
@@ -301,7 +310,7 @@ LocationsPage::LocationsPage(AuthorizedServices services, QWidget* parent)
     materials_button_ = new QPushButton(QStringLiteral("Ver artículos"), this);
     for (QPushButton* button :
          {new_button_, new_child_button_, edit_button_, move_button_, copy_button_, materials_button_}) {
-        top->addWidget(button);
+        button_rows->addWidget(button);
     }
     layout->addLayout(top);
 
@@ -329,8 +338,18 @@ LocationsPage::LocationsPage(AuthorizedServices services, QWidget* parent)
     tree_->setHeaderLabels({QStringLiteral("Ubicación"), QStringLiteral("Código"), QStringLiteral("Tipo"),
                             QStringLiteral("Estado")});
     tree_->setAlternatingRowColors(true);
+    tree_->setItemDelegateForColumn(3, new ProgramTextDelegate(tree_));
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(tree_, 1);
+
+    offer_if_allowed(new_button_, services_, SERVICE_CATALOG, "create_location");
+    offer_if_allowed(new_child_button_, services_, SERVICE_CATALOG, "create_location");
+    offer_if_allowed(edit_button_, services_, SERVICE_CATALOG, "update_location");
+    offer_if_allowed(move_button_, services_, SERVICE_CATALOG, "move_location");
+    offer_if_allowed(copy_button_, services_, SERVICE_CATALOG, "duplicate_location_subtree");
+    if (missing_right(services_, SERVICE_CATALOG, "move_location")) {
+        tree_->setDragEnabled(false);
+    }
 
     connect(new_button_, &QPushButton::clicked, this, &LocationsPage::new_location);
     connect(new_child_button_, &QPushButton::clicked, this, &LocationsPage::new_child);
@@ -359,17 +378,8 @@ bool LocationsPage::event(QEvent* event) {
 }
 
 bool LocationsPage::load(bool report) {
-    try {
-        locations_ = services_.catalog->list_locations(false);
-    } catch (const std::exception& error) {
-        if (report) {
-            show_error(this, error);
-        }
-        return false;
-    } catch (...) {
-        if (report) {
-            show_unknown_error(this);
-        }
+    if (!report_errors(this, {.shown = report},
+                       [&] { locations_ = services_.catalog->list_locations(false); })) {
         return false;
     }
     loaded_ = true;
@@ -430,15 +440,26 @@ std::optional<Id> LocationsPage::selected_location_id() const {
     return id.toLongLong();
 }
 
-QString LocationsPage::destination_text(std::optional<Id> parent_id) const {
+QString LocationsPage::move_question(const Location& source, std::optional<Id> parent_id) const {
+    // One whole sentence per kind of destination, so that every language can word it grammatically.
+    // The names are filled in without being read again, so braces in a name are shown as typed.
     if (!parent_id) {
-        return QStringLiteral("la raíz principal");
+        return fill_placeholders(QStringLiteral("¿Mover «{}» y toda su estructura a la raíz principal?\n\n"
+                                                "Las sububicaciones, artículos y stock se conservarán."),
+                                 {source.name})
+            .value_or(QString());
     }
     const Location* parent = find(*parent_id);
     if (parent == nullptr) {
-        return QStringLiteral("otro contenedor");
+        return fill_placeholders(QStringLiteral("¿Mover «{}» y toda su estructura a otro contenedor?\n\n"
+                                                "Las sububicaciones, artículos y stock se conservarán."),
+                                 {source.name})
+            .value_or(QString());
     }
-    return QStringLiteral("«") + path_or_name(*parent) + QStringLiteral("»");
+    return fill_placeholders(QStringLiteral("¿Mover «{}» y toda su estructura a «{}»?\n\n"
+                                            "Las sububicaciones, artículos y stock se conservarán."),
+                             {source.name, path_or_name(*parent)})
+        .value_or(QString());
 }
 
 void LocationsPage::apply_move(Id source_id, MoveRelation relation, std::optional<Id> target_id,
@@ -452,33 +473,22 @@ void LocationsPage::apply_move(Id source_id, MoveRelation relation, std::optiona
         return;
     }
     MoveDestination destination;
-    try {
-        destination = move_destination(locations_, source_id, relation, target_id);
-    } catch (const std::exception& error) {
-        show_error(this, error);
+    if (!report_errors(this,
+                       [&] { destination = move_destination(locations_, source_id, relation, target_id); })) {
         refresh(source_id);
         return;
     }
     if (from_drop && destination.parent_id != source->parent_id) {
-        // Composed by concatenation so that braces or percent signs in a name are shown as typed.
-        const QString question = QStringLiteral("¿Mover «") + source->name +
-                                 QStringLiteral("» y toda su estructura a ") +
-                                 destination_text(destination.parent_id) +
-                                 QStringLiteral("?\n\nLas sububicaciones, artículos y stock se conservarán.");
+        const QString question = move_question(*source, destination.parent_id);
         if (QMessageBox::question(this, TITLE, question, QMessageBox::Yes | QMessageBox::No) !=
             QMessageBox::Yes) {
             refresh(source_id);
             return;
         }
     }
-    try {
-        services_.catalog->move_location(source_id, destination.parent_id, destination.position);
-    } catch (const std::exception& error) {
-        show_error(this, error);
-        refresh(source_id);
-        return;
-    } catch (...) {
-        show_unknown_error(this);
+    if (!report_errors(this, [&] {
+            services_.catalog->move_location(source_id, destination.parent_id, destination.position);
+        })) {
         refresh(source_id);
         return;
     }
@@ -602,10 +612,19 @@ QMenu* LocationsPage::build_context_menu() {
     menu->addAction(QStringLiteral("Poner dentro de..."), this,
                     [this] { move_selected(MoveRelation::inside); });
     menu->addAction(QStringLiteral("Mover a raíz"), this, [this] { move_selected(MoveRelation::root); });
+    for (QAction* action : menu->actions()) {
+        offer_if_allowed(action, services_, SERVICE_CATALOG, "move_location");
+    }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Copiar estructura"), this, &LocationsPage::copy_structure);
-    menu->addAction(QStringLiteral("Editar / contenido"), this, &LocationsPage::edit_location);
-    menu->addAction(QStringLiteral("Eliminar..."), this, &LocationsPage::delete_selected_location);
+    offer_if_allowed(
+        menu->addAction(QStringLiteral("Copiar estructura"), this, &LocationsPage::copy_structure), services_,
+        SERVICE_CATALOG, "duplicate_location_subtree");
+    offer_if_allowed(
+        menu->addAction(QStringLiteral("Editar / contenido"), this, &LocationsPage::edit_location), services_,
+        SERVICE_CATALOG, "update_location");
+    offer_if_allowed(
+        menu->addAction(QStringLiteral("Eliminar..."), this, &LocationsPage::delete_selected_location),
+        services_, SERVICE_CATALOG, "delete_location");
     return menu;
 }
 

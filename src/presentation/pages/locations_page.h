@@ -2,6 +2,7 @@
 
 #include "application/authorization/authorized_services.h"
 #include "domain/records.h"
+#include "presentation/models/record_ids.h"
 #include "presentation/page.h"
 
 #include <QDialog>
@@ -51,7 +52,7 @@ class LocationsMainTreeWidget : public QTreeWidget {
     Q_OBJECT
 
 public:
-    static constexpr int ID_ROLE = Qt::UserRole;
+    static constexpr int ID_ROLE = RECORD_ID_ROLE;
 
     explicit LocationsMainTreeWidget(QWidget* parent = nullptr);
 
@@ -152,7 +153,8 @@ private:
     void open_manager(std::optional<Id> initial_id, std::optional<Id> default_parent_id);
     void show_context_menu(const QPoint& point);
     const Location* find(Id location_id) const;
-    QString destination_text(std::optional<Id> parent_id) const;
+    // The question asked before a drop moves `source` into another container.
+    QString move_question(const Location& source, std::optional<Id> parent_id) const;
 
     AuthorizedServices services_;
     std::vector<Location> locations_;

@@ -1,5 +1,6 @@
 #include "presentation/pages/materials_page.h"
 
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "application/inventory/inventory_api.h"
 #include "domain/stock_status.h"
@@ -8,8 +9,10 @@
 #include "presentation/dialogs/error_box.h"
 #include "presentation/dialogs/movement_dialog.h"
 #include "presentation/formatting.h"
+#include "presentation/i18n/translation_manager.h"
 #include "presentation/managers/material_manager_dialog.h"
 #include "presentation/models/material_table_model.h"
+#include "presentation/rights.h"
 #include "presentation/theme/theme.h"
 
 #include <QAction>
@@ -30,13 +33,6 @@ const QString SEARCH_PLACEHOLDER =
     QStringLiteral("Buscar código, artículo, categoría, ubicación, etiqueta, proveedor o referencia…");
 // Typing pause after which the table follows the search text: a burst of keystrokes costs one query.
 constexpr int SEARCH_DELAY_MS = 150;
-
-std::optional<Id> id_of(const QVariant& data) {
-    if (!data.isValid()) {
-        return std::nullopt;
-    }
-    return data.value<qint64>();
-}
 
 void select_id(QComboBox& combo, std::optional<Id> id) {
     const int index = id ? combo.findData(QVariant::fromValue<qint64>(*id)) : -1;
@@ -180,49 +176,53 @@ void MaterialsPage::refresh_table() {
     search_timer_->stop();
     const RevealTables reveal{table_};
     ++table_reloads_;
-    std::vector<Material> materials;
+    std::vector<MaterialRow> materials;
     if (!report_errors(this, [&] {
-            materials =
-                services_.inventory->list_materials({.search = search_->text(),
-                                                     .category_id = id_of(category_filter_->currentData()),
-                                                     .location_id = id_of(location_filter_->currentData()),
-                                                     .include_inactive = false});
+            materials = services_.inventory->list_material_rows(
+                {.search = search_->text(),
+                 .category_id = id_of(category_filter_->currentData()),
+                 .location_id = id_of(location_filter_->currentData()),
+                 .include_inactive = false});
         })) {
         return;
     }
     const QString status = status_filter_->currentData().toString();
     if (!status.isEmpty()) {
-        std::erase_if(materials, [&](const Material& material) { return stored_word(material.stock_status) != status; });
+        std::erase_if(materials,
+                      [&](const MaterialRow& material) { return stored_word(material.stock_status) != status; });
     }
 
-    const std::optional<Material> selected = selected_material();
-    model_->set_materials(std::move(materials));
+    const std::optional<Id> selected = selected_material_id();
+    model_->set_rows(std::move(materials));
     if (selected) {
-        if (const std::optional<int> row = model_->row_of(selected->id)) {
+        if (const std::optional<int> row = model_->row_of(*selected)) {
             const QModelIndex index = model_->index(*row, 0);
             table_->selectionModel()->setCurrentIndex(
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             table_->scrollTo(index);
         }
     }
-    count_label_->setText(QStringLiteral("%1 artículos").arg(model_->rowCount()));
+    count_label_->setText(count_text(QStringLiteral("{} artículos"), model_->rowCount()));
     update_buttons();
 }
 
-std::optional<Material> MaterialsPage::selected_material() const {
+std::optional<Id> MaterialsPage::selected_material_id() const {
     const QModelIndexList rows = table_->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
         return std::nullopt;
     }
-    const Material* material = model_->material_at(rows.first().row());
-    return material ? std::optional<Material>(*material) : std::nullopt;
+    const MaterialRow* material = model_->row_at(rows.first().row());
+    return material ? std::optional<Id>(material->id) : std::nullopt;
 }
 
 void MaterialsPage::update_buttons() {
     const bool selected = table_->selectionModel()->hasSelection();
-    for (QPushButton* button : {edit_button_, entry_button_, exit_button_, adjust_button_}) {
-        button->setEnabled(selected);
-    }
+    offer_if_allowed(new_button_, services_, SERVICE_INVENTORY, "create_material");
+    offer_if_allowed(new_action_, services_, SERVICE_INVENTORY, "create_material");
+    offer_if_allowed(edit_button_, services_, SERVICE_INVENTORY, "update_material", selected);
+    offer_if_allowed(entry_button_, services_, SERVICE_INVENTORY, "register_entry", selected);
+    offer_if_allowed(exit_button_, services_, SERVICE_INVENTORY, "register_exit", selected);
+    offer_if_allowed(adjust_button_, services_, SERVICE_INVENTORY, "set_stock", selected);
 }
 
 void MaterialsPage::new_material() {
@@ -230,8 +230,8 @@ void MaterialsPage::new_material() {
 }
 
 void MaterialsPage::edit_selected() {
-    if (const std::optional<Material> material = selected_material()) {
-        open_manager(material->id);
+    if (const std::optional<Id> material_id = selected_material_id()) {
+        open_manager(*material_id);
     }
 }
 
@@ -250,11 +250,16 @@ void MaterialsPage::open_manager(std::optional<Id> material_id) {
 }
 
 void MaterialsPage::movement_selected(MovementType movement_type) {
-    const std::optional<Material> material = selected_material();
-    if (!material) {
+    const std::optional<Id> material_id = selected_material_id();
+    if (!material_id) {
         return;
     }
-    MovementDialog dialog(services_, *material, movement_type, this);
+    // The table keeps compact rows; the dialog works on the complete article as stored now.
+    Material material;
+    if (!report_errors(this, [&] { material = services_.inventory->get_material(*material_id); })) {
+        return;
+    }
+    MovementDialog dialog(services_, material, movement_type, this);
     if (dialog.exec() == QDialog::Accepted) {
         announce_change();
     }

@@ -46,8 +46,8 @@ public:
     void set_category_filter(Id category_id);
     void set_location_filter(Id location_id);
 
-    // The article of the current row, from the list last shown.
-    std::optional<Material> selected_material() const;
+    // The id of the article in the current row, from the list last shown.
+    std::optional<Id> selected_material_id() const;
 
     QLineEdit* search_field() const { return search_; }
     QComboBox* category_filter() const { return category_filter_; }

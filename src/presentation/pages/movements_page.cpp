@@ -3,6 +3,7 @@
 #include "application/inventory/inventory_api.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
+#include "presentation/i18n/translation_manager.h"
 #include "presentation/models/movement_table_model.h"
 #include "presentation/theme/theme.h"
 
@@ -17,32 +18,15 @@
 namespace almacenario {
 
 // The entries of the article filter: "Todos los artículos", then "{code} · {name}" per article. A
-// model of its own instead of one item per article keeps a catalogue of 100,000 articles cheap to list,
-// and the texts live in one buffer rather than in two small allocations per article.
+// model of its own instead of one item per article keeps a catalogue of 100,000 articles cheap to
+// list; an entry's text is put together only when the combo box shows it.
 class MaterialChoiceModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void set_choices(const std::vector<Material>& materials) {
+    void set_choices(std::vector<MaterialChoice> choices) {
         beginResetModel();
-        ids_.clear();
-        ids_.reserve(materials.size());
-        starts_.clear();
-        starts_.reserve(materials.size() + 1);
-        texts_.clear();
-        qsizetype length = 0;
-        for (const Material& material : materials) {
-            length += material.sku.size() + SEPARATOR.size() + material.name.size();
-        }
-        texts_.reserve(length);
-        for (const Material& material : materials) {
-            ids_.push_back(material.id);
-            starts_.push_back(texts_.size());
-            texts_ += material.sku;
-            texts_ += SEPARATOR;
-            texts_ += material.name;
-        }
-        starts_.push_back(texts_.size());
+        choices_ = std::move(choices);
         endResetModel();
     }
 
@@ -51,8 +35,8 @@ public:
         if (!id) {
             return 0;
         }
-        for (std::size_t index = 0; index < ids_.size(); ++index) {
-            if (ids_[index] == *id) {
+        for (std::size_t index = 0; index < choices_.size(); ++index) {
+            if (choices_[index].id == *id) {
                 return static_cast<int>(index) + 1;
             }
         }
@@ -60,7 +44,7 @@ public:
     }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : static_cast<int>(ids_.size()) + 1;
+        return parent.isValid() ? 0 : static_cast<int>(choices_.size()) + 1;
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -70,14 +54,14 @@ public:
         if (index.row() == 0) {
             return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(all_text_) : QVariant();
         }
-        const auto entry = static_cast<std::size_t>(index.row() - 1);
+        const MaterialChoice& choice = choices_[static_cast<std::size_t>(index.row() - 1)];
         switch (role) {
             case Qt::DisplayRole:
             case Qt::EditRole:
             case Qt::ToolTipRole:
-                return texts_.mid(starts_[entry], starts_[entry + 1] - starts_[entry]);
+                return choice.sku + SEPARATOR + choice.name;
             case Qt::UserRole:
-                return QVariant::fromValue<qint64>(ids_[entry]);
+                return QVariant::fromValue<qint64>(choice.id);
             default:
                 return {};
         }
@@ -101,9 +85,7 @@ private:
     inline static const QString SEPARATOR = QStringLiteral(" · ");
 
     QString all_text_ = QStringLiteral("Todos los artículos");
-    std::vector<Id> ids_;
-    std::vector<qsizetype> starts_;
-    QString texts_;
+    std::vector<MaterialChoice> choices_;
 };
 
 MovementsPage::MovementsPage(const AuthorizedServices& services, QWidget* parent)
@@ -121,6 +103,8 @@ MovementsPage::MovementsPage(const AuthorizedServices& services, QWidget* parent
     material_filter_->setMinimumWidth(320);
     choices_ = new MaterialChoiceModel(material_filter_);
     material_filter_->setModel(choices_);
+    // Only "Todos los artículos" is a program text; codes and names are never translated.
+    material_filter_->setProperty(TRANSLATED_ENTRIES_PROPERTY, 1);
     // Measuring every entry for the size hint would read the whole catalogue on each rebuild.
     material_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     material_filter_->setMinimumContentsLength(32);
@@ -162,19 +146,16 @@ void MovementsPage::select_material(std::optional<Id> material_id) {
 void MovementsPage::refresh() {
     const RevealTables reveal{table_};
     const std::optional<Id> selected = selected_material_id();
-    std::vector<Material> materials;
-    if (!report_errors(
-            this, [&] { materials = services_.inventory->list_materials({.include_inactive = true}); })) {
+    std::vector<MaterialChoice> choices;
+    if (!report_errors(this, [&] { choices = services_.inventory->list_material_choices(); })) {
         return;
     }
     {
         const QSignalBlocker blocker(material_filter_);
-        choices_->set_choices(materials);
+        choices_->set_choices(std::move(choices));
         const int row = choices_->row_of(selected);
         material_filter_->setCurrentIndex(row >= 0 ? row : 0);
     }
-    // Only the filter's texts are kept; the records go before the movements are read.
-    std::vector<Material>().swap(materials);
     refresh_table();
 }
 

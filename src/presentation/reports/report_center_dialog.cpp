@@ -1,12 +1,16 @@
 #include "presentation/reports/report_center_dialog.h"
 
+#include "app/settings.h"
+#include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
+#include "application/commercial/money.h"
 #include "application/reports/report_api.h"
 #include "domain/errors.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
 #include "presentation/i18n/translation_manager.h"
 #include "presentation/models/text_table_model.h"
+#include "presentation/rights.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,6 +80,26 @@ QString filled(const QString& pattern, const QStringList& values) {
     return result + pattern.mid(from);
 }
 
+QString document_type_label(DocumentType type) {
+    switch (type) {
+        case DocumentType::Compra:
+            return QStringLiteral("Compra");
+        case DocumentType::Venta:
+            return QStringLiteral("Venta");
+        case DocumentType::DevolucionCompra:
+            return QStringLiteral("Devolución de compra");
+        case DocumentType::DevolucionVenta:
+            return QStringLiteral("Devolución de venta");
+        case DocumentType::Perdida:
+            break;
+    }
+    return QStringLiteral("Pérdida");
+}
+
+QString money_text(const Money& amount, const QString& currency) {
+    return format_money_cents(money_to_cents(amount), currency);
+}
+
 QString maybe_translated(const QString& text, bool translated) {
     return translated ? translate_text(text) : text;
 }
@@ -102,6 +126,7 @@ ReportCenterDialog::ReportCenterDialog(const AuthorizedServices& services, AppPa
     if (!services_.reports) {
         throw ValidationError(QStringLiteral("El servicio de informes no está disponible."));
     }
+    currency_ = read_setting(Setting::GeneralCurrency).toString();
     setWindowTitle(TITLE);
     resize(1180, 760);
     setMinimumSize(960, 620);
@@ -196,6 +221,34 @@ QWidget* ReportCenterDialog::build_movements_tab() {
 
 QWidget* ReportCenterDialog::build_commercial_tab() {
     auto* filters = new QHBoxLayout();
+    commercial_search_ = new QLineEdit(this);
+    commercial_search_->setPlaceholderText(QStringLiteral("Buscar referencia, proveedor o cliente…"));
+    connect(commercial_search_, &QLineEdit::returnPressed, this, [this] { refresh(Tab::Commercial); });
+    std::vector<std::pair<QString, QString>> types = {{QStringLiteral("Todos los tipos"), REPORT_ALL}};
+    for (const DocumentType type : {DocumentType::Compra, DocumentType::Venta, DocumentType::DevolucionCompra,
+                                    DocumentType::DevolucionVenta, DocumentType::Perdida}) {
+        types.emplace_back(document_type_label(type), document_type_code(type));
+    }
+    commercial_type_ = combo_with(this, types);
+    commercial_all_history_ = new QCheckBox(QStringLiteral("Todo el histórico"), this);
+    const QDate today = QDate::currentDate();
+    commercial_from_ = date_editor(this, today.addMonths(-1));
+    commercial_to_ = date_editor(this, today);
+    connect(commercial_all_history_, &QCheckBox::toggled, this, [this](bool all) {
+        commercial_from_->setEnabled(!all);
+        commercial_to_->setEnabled(!all);
+    });
+    auto* update = new QPushButton(QStringLiteral("Actualizar"), this);
+    connect(update, &QPushButton::clicked, this, [this] { refresh(Tab::Commercial); });
+
+    filters->addWidget(commercial_search_, 2);
+    filters->addWidget(commercial_type_);
+    filters->addWidget(commercial_all_history_);
+    filters->addWidget(new QLabel(QStringLiteral("Desde"), this));
+    filters->addWidget(commercial_from_);
+    filters->addWidget(new QLabel(QStringLiteral("Hasta"), this));
+    filters->addWidget(commercial_to_);
+    filters->addWidget(update);
     return finish_tab(Tab::Commercial, filters, COMMERCIAL_HEADERS);
 }
 
@@ -225,6 +278,8 @@ QWidget* ReportCenterDialog::finish_tab(Tab tab, QLayout* filters, const QString
     connect(parts.pdf, &QPushButton::clicked, this, [this, tab] { ask_and_export(tab, Format::Pdf); });
     buttons->addWidget(parts.csv);
     buttons->addWidget(parts.pdf);
+    offer_if_allowed(parts.csv, services_, SERVICE_REPORTS, "export_csv");
+    offer_if_allowed(parts.pdf, services_, SERVICE_REPORTS, "export_pdf");
     layout->addLayout(buttons);
     return page;
 }
@@ -279,10 +334,44 @@ bool ReportCenterDialog::refresh(Tab tab) {
                 }
                 break;
             }
-            case Tab::Commercial:
-                set_summary(tab, COMMERCIAL_UNAVAILABLE);
-                widgets(tab).model->set_rows({});
-                return false;
+            case Tab::Commercial: {
+                if (!services_.commercial) {
+                    set_summary(tab, COMMERCIAL_UNAVAILABLE);
+                    commercial_report_.reset();
+                    widgets(tab).model->set_rows({});
+                    return false;
+                }
+                CommercialReportQuery query;
+                if (!commercial_all_history_->isChecked()) {
+                    query.date_from = commercial_from_->date().toString(QStringLiteral("yyyy-MM-dd"));
+                    query.date_to = commercial_to_->date().toString(QStringLiteral("yyyy-MM-dd"));
+                }
+                query.document_type = commercial_type_->currentData().toString();
+                query.search = commercial_search_->text();
+                commercial_report_ = services_.reports->commercial_report(query);
+                const EconomicSummary& s = commercial_report_->summary;
+                const QStringList figures = {
+                    money_text(s.purchases_net, currency_), money_text(s.sales_net, currency_),
+                    money_text(s.returns_net, currency_),   money_text(s.cost_of_sales_net, currency_),
+                    money_text(s.result_net, currency_),    money_text(s.losses_net, currency_)};
+                const auto shown = static_cast<std::int64_t>(commercial_report_->documents.size());
+                if (commercial_report_->matching_documents > shown) {
+                    set_summary(
+                        tab,
+                        filled(QStringLiteral("Documentos: {} de {} · Compras netas: {} · Ventas netas: {} · "
+                                              "Devoluciones: {} · Coste ventas: {} · Resultado: {} · "
+                                              "Pérdidas: {}"),
+                               QStringList{count_text(shown),
+                                           count_text(commercial_report_->matching_documents)} +
+                                   figures));
+                } else {
+                    set_summary(tab, filled(QStringLiteral(
+                                                "Compras netas: {} · Ventas netas: {} · Devoluciones: {} · "
+                                                "Coste ventas: {} · Resultado: {} · Pérdidas: {}"),
+                                            figures));
+                }
+                break;
+            }
         }
     } catch (const std::exception& error) {
         QMessageBox::warning(this, translate_text(TITLE), translate_text(error_box_text(error)));
@@ -323,6 +412,15 @@ std::vector<QStringList> ReportCenterDialog::rows(Tab tab, bool translated) cons
                               maybe_translated(status_text(m.stock_status), translated),
                               m.location_path.value_or(QString())});
         }
+    } else if (tab == Tab::Commercial && commercial_report_) {
+        result.reserve(commercial_report_->documents.size());
+        for (const TradeDocument& d : commercial_report_->documents) {
+            result.push_back({d.occurred_at,
+                              maybe_translated(document_type_label(d.document_type), translated), d.reference,
+                              d.supplier_name.value_or(QString()), d.customer_name,
+                              money_text(d.total_net, currency_), money_text(d.total_gross, currency_),
+                              d.result_net ? money_text(*d.result_net, currency_) : QString()});
+        }
     } else if (tab == Tab::Movements && movement_report_) {
         result.reserve(movement_report_->rows.size());
         for (const Movement& mv : movement_report_->rows) {
@@ -333,6 +431,18 @@ std::vector<QStringList> ReportCenterDialog::rows(Tab tab, bool translated) cons
         }
     }
     return result;
+}
+
+bool ReportCenterDialog::has_report(Tab tab) const {
+    switch (tab) {
+        case Tab::Stock:
+            return stock_report_.has_value();
+        case Tab::Movements:
+            return movement_report_.has_value();
+        case Tab::Commercial:
+            break;
+    }
+    return commercial_report_.has_value();
 }
 
 const QString& ReportCenterDialog::summary(Tab tab) const {
@@ -352,9 +462,7 @@ QPushButton* ReportCenterDialog::export_button(Tab tab, Format format) const {
 }
 
 void ReportCenterDialog::ask_and_export(Tab tab, Format format) {
-    const bool has_report =
-        (tab == Tab::Stock && stock_report_) || (tab == Tab::Movements && movement_report_);
-    if (!has_report && !refresh(tab)) {
+    if (!has_report(tab) && !refresh(tab)) {
         return;
     }
     static const char* const names[3][2] = {{"informe_almacenario.csv", "informe_almacenario.pdf"},
@@ -378,9 +486,7 @@ void ReportCenterDialog::ask_and_export(Tab tab, Format format) {
 }
 
 std::optional<QString> ReportCenterDialog::export_report(Tab tab, Format format, const QString& destination) {
-    const bool has_report =
-        (tab == Tab::Stock && stock_report_) || (tab == Tab::Movements && movement_report_);
-    if (!has_report && !refresh(tab)) {
+    if (!has_report(tab) && !refresh(tab)) {
         return std::nullopt;
     }
     std::vector<ReportRow> cells;

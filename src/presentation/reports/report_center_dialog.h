@@ -39,6 +39,8 @@ public:
     // Reads the tab's report with its current filters; a refused filter is shown as a warning and
     // the tab keeps what it showed. True when the tab holds a fresh report.
     bool refresh(Tab tab);
+    // Whether the tab holds a report from an earlier refresh.
+    bool has_report(Tab tab) const;
 
     // Writes the tab's last report to `destination` (refreshing first when it has none) and returns
     // the path written; a failure is shown and gives nothing.
@@ -61,6 +63,11 @@ public:
     QCheckBox* movement_all_history() const { return movement_all_history_; }
     QDateEdit* movement_from() const { return movement_from_; }
     QDateEdit* movement_to() const { return movement_to_; }
+    QLineEdit* commercial_search() const { return commercial_search_; }
+    QComboBox* commercial_type() const { return commercial_type_; }
+    QCheckBox* commercial_all_history() const { return commercial_all_history_; }
+    QDateEdit* commercial_from() const { return commercial_from_; }
+    QDateEdit* commercial_to() const { return commercial_to_; }
 
 private:
     struct TabWidgets {
@@ -87,6 +94,8 @@ private:
     std::array<TabWidgets, 3> tabs_state_{};
     std::optional<InventoryReport> stock_report_;
     std::optional<MovementReport> movement_report_;
+    std::optional<CommercialReport> commercial_report_;
+    QString currency_;
 
     QTabWidget* tabs_ = nullptr;
     QLineEdit* stock_search_ = nullptr;
@@ -98,6 +107,11 @@ private:
     QCheckBox* movement_all_history_ = nullptr;
     QDateEdit* movement_from_ = nullptr;
     QDateEdit* movement_to_ = nullptr;
+    QLineEdit* commercial_search_ = nullptr;
+    QComboBox* commercial_type_ = nullptr;
+    QCheckBox* commercial_all_history_ = nullptr;
+    QDateEdit* commercial_from_ = nullptr;
+    QDateEdit* commercial_to_ = nullptr;
 };
 
 }  // namespace almacenario

@@ -47,10 +47,11 @@ QIcon _flag_icon(const QString& code) {
 FirstRunDialog::FirstRunDialog(AuthApi& auth, QWidget* parent) : QDialog(parent), auth_(auth) {
     setWindowTitle(QStringLiteral("Bienvenido a Almacenario"));
     setModal(true);
-    setMinimumWidth(820);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 20);
+    // At least 820 pixels wide, wider when the language buttons need it: a minimum set on the dialog
+    // itself would let the layout squeeze them.
+    layout->addStrut(820 - 28 - 28);
     layout->setSpacing(10);
     auto* title = new QLabel(QStringLiteral("Selecciona el idioma de Almacenario"), this);
     title->setObjectName(OBJECT_SECTION_TITLE);

@@ -1,9 +1,11 @@
 #include "presentation/theme/interactive_header_policy.h"
 
+#include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <numeric>
@@ -137,9 +139,10 @@ QVector<int> shrink_widest_first(QVector<int> sizes, const QVector<int>& floors,
 // The widths that fill `width` exactly, for columns that ask for `wanted` and hold `contents`. With room
 // to spare every column gets what it asks for plus a share of the rest. With too little, in this order:
 // columns give what they ask for beyond their contents; long columns give, widest first, down to the long
-// floor; and only then does every column give, in proportion to what it still has above the minimum.
-QVector<int> fitted_widths(QVector<int> wanted, const QVector<int>& contents, int width,
-                           const ColumnLimits& limits) {
+// floor (never below its title while the others can give); then every column down to its title; and only
+// then does every column give, in proportion to what it still has above the minimum.
+QVector<int> fitted_widths(QVector<int> wanted, const QVector<int>& contents, const QVector<int>& titles,
+                           int width, const ColumnLimits& limits) {
     for (int& size : wanted) {
         size = std::max(size, limits.minimum);
     }
@@ -153,14 +156,24 @@ QVector<int> fitted_widths(QVector<int> wanted, const QVector<int>& contents, in
     for (qsizetype i = 0; i < n; ++i) {
         whole[i] = std::max(limits.minimum, std::min(wanted[i], contents[i]));
         long_column[i] = contents[i] > limits.short_limit;
-        floors[i] =
-            long_column[i] ? std::max(limits.minimum, std::min(whole[i], limits.long_floor)) : whole[i];
+        const int floor = std::max(limits.long_floor, titles.value(i));
+        floors[i] = long_column[i] ? std::max(limits.minimum, std::min(whole[i], floor)) : whole[i];
     }
     if (sum_of(whole) <= width) {
         return shrink_in_proportion(wanted, whole, sum_of(wanted) - width);
     }
     if (sum_of(floors) <= width) {
         return shrink_widest_first(whole, floors, long_column, sum_of(whole) - width);
+    }
+    // Cells elide before titles do: every column gives what it has beyond its title.
+    QVector<int> titled(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        titled[i] = std::max(limits.minimum, std::min(floors[i], titles.value(i)));
+    }
+    const bool titles_matter =
+        std::any_of(titled.begin(), titled.end(), [&](int size) { return size > limits.minimum; });
+    if (titles_matter && sum_of(titled) <= width) {
+        return shrink_in_proportion(floors, titled, sum_of(floors) - width);
     }
     return share_above_minimum(floors, width, limits.minimum);
 }
@@ -185,6 +198,13 @@ bool InteractiveHeaderPolicy::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::Show || type == QEvent::Polish || type == QEvent::Resize) {
         if (QAbstractItemView* view = watched_view(watched, type)) {
             configure(view, type == QEvent::Show && watched == view);
+        }
+    } else if (type == QEvent::LanguageChange) {
+        // Translated headers and cells have other widths: size the columns to them again.
+        if (QAbstractItemView* view = watched_view(watched, type)) {
+            if (Entry* entry = entry_for(header_of(view)); entry != nullptr && entry->auto_sized) {
+                schedule_size_to_contents(entry->header);
+            }
         }
     }
     return QObject::eventFilter(watched, event);
@@ -226,7 +246,9 @@ InteractiveHeaderPolicy::Entry& InteractiveHeaderPolicy::remember(QHeaderView* h
         return *known;
     }
     Entry& entry = entries_[header];
-    entry = Entry{header, view, false, false, {}, {}};
+    entry = Entry{};
+    entry.header = header;
+    entry.view = view;
     connect(header, &QHeaderView::sectionResized, this,
             [this, header](int logical, int old_size, int new_size) {
                 on_section_resized(header, logical, old_size, new_size);
@@ -242,6 +264,7 @@ void InteractiveHeaderPolicy::configure(QAbstractItemView* view, bool auto_size)
         return;
     }
     Entry& entry = remember(header, view);
+    watch_rows(entry);
     {
         const Adjusting adjusting(entry);
         if (view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
@@ -263,7 +286,52 @@ void InteractiveHeaderPolicy::configure(QAbstractItemView* view, bool auto_size)
     }
 }
 
+void InteractiveHeaderPolicy::watch_rows(Entry& entry) {
+    QAbstractItemModel* model = entry.view ? entry.view->model() : nullptr;
+    if (model == entry.model) {
+        return;
+    }
+    if (entry.model) {
+        disconnect(entry.model, nullptr, this, nullptr);
+    }
+    entry.model = model;
+    if (model == nullptr) {
+        return;
+    }
+    QPointer<QHeaderView> header = entry.header;
+    const auto rows_arrived = [this, header] {
+        Entry* known = header ? entry_for(header) : nullptr;
+        if (known != nullptr && known->sized_empty && known->model && known->model->rowCount() > 0) {
+            known->sized_empty = false;
+            schedule_size_to_contents(header);
+        }
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, rows_arrived);
+    connect(model, &QAbstractItemModel::modelReset, this, rows_arrived);
+    connect(model, &QAbstractItemModel::layoutChanged, this, rows_arrived);
+}
+
+void InteractiveHeaderPolicy::schedule_size_to_contents(QHeaderView* header) {
+    Entry* entry = entry_for(header);
+    if (entry == nullptr || entry->resize_pending) {
+        return;
+    }
+    entry->resize_pending = true;
+    QTimer::singleShot(0, this, [this, guarded = QPointer<QHeaderView>(header)] {
+        if (Entry* known = guarded ? entry_for(guarded) : nullptr) {
+            known->resize_pending = false;
+            // What the user or an earlier fit asked for gives way to the new contents.
+            known->wanted.assign(known->wanted.size(), 0);
+            known->contents.assign(known->contents.size(), 0);
+            size_to_contents(*known);
+        }
+    });
+}
+
 void InteractiveHeaderPolicy::size_to_contents(Entry& entry) {
+    if (entry.model) {
+        entry.sized_empty = entry.model->rowCount() == 0;
+    }
     {
         const Adjusting adjusting(entry);
         if (auto* table = qobject_cast<QTableView*>(entry.view.data())) {
@@ -346,7 +414,17 @@ void InteractiveHeaderPolicy::fit(Entry& entry) {
             header->resizeSection(sections.back(), std::max(1, width - each * (n - 1)));
         } else {
             header->setMinimumSectionSize(minimum);
-            const QVector<int> sizes = fitted_widths(wanted, contents, width, limits_for(*view, minimum));
+            QVector<int> titles;
+            for (int logical : sections) {
+                // Only titles of the model's own: a bare section number may be cut like any cell.
+                const QVariant title = header->model() != nullptr
+                                           ? header->model()->headerData(logical, Qt::Horizontal)
+                                           : QVariant();
+                const bool titled = title.typeId() == QMetaType::QString && !title.toString().isEmpty();
+                titles.append(titled ? header->sectionSizeHint(logical) : 0);
+            }
+            const QVector<int> sizes =
+                fitted_widths(wanted, contents, titles, width, limits_for(*view, minimum));
             for (int i = 0; i < n; ++i) {
                 header->resizeSection(sections[i], sizes[i]);
             }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QAbstractItemModel;
 class QAbstractItemView;
 class QHeaderView;
 
@@ -44,6 +45,10 @@ private:
         QPointer<QAbstractItemView> view;
         bool auto_sized = false;
         bool adjusting = false;
+        // Sized to its contents while the view had no rows: sized again once the first rows arrive.
+        bool sized_empty = false;
+        bool resize_pending = false;
+        QPointer<QAbstractItemModel> model;
         // Per logical section, 0 while not known yet: the width the column asks for, and the width of its
         // contents (what it was first seen with when never sized to its contents).
         std::vector<int> wanted;
@@ -70,6 +75,10 @@ private:
     Entry* entry_for(QHeaderView* header);
     Entry& remember(QHeaderView* header, QAbstractItemView* view);
     void size_to_contents(Entry& entry);
+    // Sizes the header to its contents on the next turn of the event loop, once the rows or texts
+    // that made it necessary are all in place.
+    void schedule_size_to_contents(QHeaderView* header);
+    void watch_rows(Entry& entry);
     void fit(Entry& entry);
     void on_section_resized(QHeaderView* header, int logical, int old_size, int new_size);
     static void track_section_count(Entry& entry);

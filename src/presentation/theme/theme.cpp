@@ -214,6 +214,14 @@ QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus,
 QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus {
     border-color: @primary_focus;
 }
+QComboBox::drop-down {
+    subcontrol-origin: padding;
+    subcontrol-position: center right;
+    width: 20px;
+    border: none;
+    background-color: transparent;
+}
+QComboBox::down-arrow { image: url(@combo_arrow_image); width: 10px; height: 6px; }
 QComboBox QAbstractItemView {
     background-color: @background_card;
     color: @text_primary;
@@ -257,6 +265,7 @@ QMenu::indicator:exclusive { border-radius: 8px; }
 QCheckBox::indicator:checked, QMenu::indicator:non-exclusive:checked {
     background-color: @primary;
     border-color: @primary;
+    image: url(@check_tick_image);
 }
 QRadioButton::indicator:checked, QMenu::indicator:exclusive:checked {
     background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
@@ -291,6 +300,7 @@ QMenuBar::item:selected { background-color: @background_button_hover; }
 QMenu { background-color: @background_card; color: @text_primary; border: 1px solid @border_default; }
 QMenu::item { padding: 7px 28px 7px 10px; }
 QMenu::item:selected { background-color: @selection; color: @selection_text; }
+QMenu::separator { height: 1px; background-color: @border_hover; margin: 5px 8px; }
 QTabWidget::pane { border: 1px solid @border_card; background-color: @background_card; }
 QTabBar::tab {
     background-color: @background_button;
@@ -368,6 +378,10 @@ std::vector<std::pair<QString, QString>> theme_tokens(const QString& name) {
                                     {QStringLiteral("radius_large"), pixels(LAYOUT.radius_large)},
                                     {QStringLiteral("spin_plus_image"), SPIN_PLUS_IMAGE},
                                     {QStringLiteral("spin_minus_image"), SPIN_MINUS_IMAGE},
+                                    {QStringLiteral("check_tick_image"), CHECK_TICK_IMAGE},
+                                    {QStringLiteral("combo_arrow_image"), normalize_theme(name) == THEME_LIGHT
+                                                                              ? COMBO_ARROW_LIGHT_IMAGE
+                                                                              : COMBO_ARROW_DARK_IMAGE},
                                 });
     return tokens;
 }

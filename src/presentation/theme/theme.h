@@ -89,6 +89,11 @@ StatusColors status_colors(const QString& status);
 inline constexpr const char* SPIN_ARROW_COLOR = "#FFFFFF";
 inline const QString SPIN_PLUS_IMAGE = QStringLiteral(":/icons/spin_plus.svg");
 inline const QString SPIN_MINUS_IMAGE = QStringLiteral(":/icons/spin_minus.svg");
+// The white tick of a checked check box or menu entry, drawn over the primary colour.
+inline const QString CHECK_TICK_IMAGE = QStringLiteral(":/icons/check_tick.svg");
+// The arrow of a combo box, drawn in each theme's muted text colour.
+inline const QString COMBO_ARROW_DARK_IMAGE = QStringLiteral(":/icons/combo_arrow_dark.svg");
+inline const QString COMBO_ARROW_LIGHT_IMAGE = QStringLiteral(":/icons/combo_arrow_light.svg");
 
 // "claro" for claro in any case with any surrounding blanks; "oscuro" for anything else, no value included.
 QString normalize_theme(const QVariant& value);
