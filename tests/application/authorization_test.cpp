@@ -403,7 +403,7 @@ TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
     for (const auto& s : samples) {
         EXPECT_EQ(required_permission(s.service, s.operation), s.permission) << s.operation;
     }
-    EXPECT_EQ(permission_table().size(), 29u + 5u + 7u + 3u + 26u + 13u + 5u);
+    EXPECT_EQ(permission_table().size(), 29u + 5u + 7u + 3u + 28u + 13u + 5u);
 }
 
 TEST(Authorization, AnOperationMissingFromTheTableFailsClosed) {

@@ -33,6 +33,10 @@ public:
     MOCK_METHOD(std::vector<SupplierPrice>, list_supplier_prices, (Id, Id, int), (override));
     MOCK_METHOD(TariffPrice, save_tariff_price, (Id, const QString&, const PriceInput&), (override));
     MOCK_METHOD(std::vector<TariffPrice>, list_tariff_prices, (Id), (override));
+    MOCK_METHOD(SupplierPrice, record_supplier_price,
+                (Id, Id, const QString&, bool, const PriceInput&, const QString&), (override));
+    MOCK_METHOD(std::vector<TariffPrice>, save_tariff_prices, (Id, const std::vector<TariffPriceRequest>&),
+                (override));
     MOCK_METHOD(std::vector<CustomerType>, list_customer_types, (bool), (override));
     MOCK_METHOD(CustomerType, save_customer_type, (std::optional<Id>, const CustomerTypeFields&), (override));
     MOCK_METHOD(void, delete_customer_type, (Id), (override));
@@ -90,6 +94,8 @@ std::vector<CommercialCase> commercial_cases() {
         COMMERCIAL_CASE(remove_material_supplier, true, , 1, 2),
         COMMERCIAL_CASE(add_supplier_price, true, , 1, 2, {.net = 1}),
         COMMERCIAL_CASE(save_tariff_price, true, , 1, QStringLiteral("mayorista"), {.net = 1}),
+        COMMERCIAL_CASE(record_supplier_price, true, , 1, 2, QString(), true, {.net = 1}, QString()),
+        COMMERCIAL_CASE(save_tariff_prices, true, , 1, {}),
         COMMERCIAL_CASE(save_customer_type, true, , std::nullopt, {.name = QStringLiteral("Taller")}),
         COMMERCIAL_CASE(delete_customer_type, true, , 1),
         COMMERCIAL_CASE(set_tags, true, (_, ::testing::An<const QStringList&>()), 1, QStringList{}),

@@ -14,6 +14,8 @@ struct CommercialFixture : SqliteServices {
     CommercialFixture()
         : SqliteServices({.commercial_clock = [] { return QStringLiteral("2026-03-01 10:00:00"); }}) {}
 
+    // A commercial store of its own, for tests that put another service in front of it.
+    std::shared_ptr<SQLiteCommercialGateway> gateway = std::make_shared<SQLiteCommercialGateway>(temp.shared());
     std::shared_ptr<InventoryService> inventory_ptr = wired.inventory;
     std::shared_ptr<CatalogService> catalog_ptr = wired.catalog;
     CommercialService& commercial = *wired.commercial;

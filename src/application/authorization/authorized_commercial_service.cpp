@@ -57,6 +57,15 @@ SupplierPrice AuthorizedCommercialService::add_supplier_price(Id material_id, Id
     return service_->add_supplier_price(material_id, supplier_id, price, note);
 }
 
+SupplierPrice AuthorizedCommercialService::record_supplier_price(Id material_id, Id supplier_id,
+                                                                 const QString& supplier_reference,
+                                                                 bool preferred, const PriceInput& price,
+                                                                 const QString& note) {
+    guard_.check("record_supplier_price");
+    return service_->record_supplier_price(material_id, supplier_id, supplier_reference, preferred, price,
+                                           note);
+}
+
 std::vector<SupplierPrice> AuthorizedCommercialService::list_supplier_prices(Id material_id, Id supplier_id,
                                                                              int limit) {
     guard_.check("list_supplier_prices");
@@ -67,6 +76,12 @@ TariffPrice AuthorizedCommercialService::save_tariff_price(Id material_id, const
                                                            const PriceInput& price) {
     guard_.check("save_tariff_price");
     return service_->save_tariff_price(material_id, tariff_code, price);
+}
+
+std::vector<TariffPrice> AuthorizedCommercialService::save_tariff_prices(
+    Id material_id, const std::vector<TariffPriceRequest>& prices) {
+    guard_.check("save_tariff_prices");
+    return service_->save_tariff_prices(material_id, prices);
 }
 
 std::vector<TariffPrice> AuthorizedCommercialService::list_tariff_prices(Id material_id) {

@@ -26,9 +26,14 @@ public:
     SupplierPrice add_supplier_price(Id material_id, Id supplier_id, const PriceInput& price,
                                      const QString& note = {}) override;
     std::vector<SupplierPrice> list_supplier_prices(Id material_id, Id supplier_id, int limit = 100) override;
+    SupplierPrice record_supplier_price(Id material_id, Id supplier_id, const QString& supplier_reference,
+                                        bool preferred, const PriceInput& price,
+                                        const QString& note = {}) override;
     TariffPrice save_tariff_price(Id material_id, const QString& tariff_code,
                                   const PriceInput& price) override;
     std::vector<TariffPrice> list_tariff_prices(Id material_id) override;
+    std::vector<TariffPrice> save_tariff_prices(Id material_id,
+                                                const std::vector<TariffPriceRequest>& prices) override;
     std::vector<CustomerType> list_customer_types(bool include_inactive = false) override;
     CustomerType save_customer_type(std::optional<Id> customer_type_id,
                                     const CustomerTypeFields& fields) override;

@@ -53,7 +53,8 @@ std::vector<OperationPermission> _build_table() {
          PERM_COMMERCIAL_MANAGE,
          {"save_supplier", "delete_supplier", "set_material_supplier", "remove_material_supplier",
           "add_supplier_price", "save_tariff_price", "save_customer_type", "delete_customer_type", "set_tags",
-          "transfer_stock", "record_trade_document", "reverse_trade_document"}},
+          "transfer_stock", "record_trade_document", "reverse_trade_document", "record_supplier_price",
+          "save_tariff_prices"}},
 
         {SERVICE_OPERATIONS,
          NONE,

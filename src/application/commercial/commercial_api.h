@@ -33,6 +33,12 @@ struct CustomerTypeFields {
     bool active = true;
 };
 
+// One tariff's sale price as typed.
+struct TariffPriceRequest {
+    QString tariff_code{};
+    PriceInput price{};
+};
+
 struct TransferRequest {
     Id material_id = 0;
     Id source_location_id = 0;
@@ -85,10 +91,18 @@ public:
                                              const QString& note = {}) = 0;
     virtual std::vector<SupplierPrice> list_supplier_prices(Id material_id, Id supplier_id,
                                                             int limit = 100) = 0;
+    // Saves the link with its reference and preferred flag and appends the price, all or nothing:
+    // a refused price leaves the link (and which supplier is preferred) as it was.
+    virtual SupplierPrice record_supplier_price(Id material_id, Id supplier_id,
+                                                const QString& supplier_reference, bool preferred,
+                                                const PriceInput& price, const QString& note = {}) = 0;
 
     virtual TariffPrice save_tariff_price(Id material_id, const QString& tariff_code,
                                           const PriceInput& price) = 0;
     virtual std::vector<TariffPrice> list_tariff_prices(Id material_id) = 0;
+    // Every price is checked before any is written; then all are stored in one transaction.
+    virtual std::vector<TariffPrice> save_tariff_prices(Id material_id,
+                                                        const std::vector<TariffPriceRequest>& prices) = 0;
 
     virtual std::vector<CustomerType> list_customer_types(bool include_inactive = false) = 0;
     virtual CustomerType save_customer_type(std::optional<Id> customer_type_id,

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace almacenario {
@@ -101,8 +102,15 @@ public:
     virtual SupplierPrice add_supplier_price(Id material_id, Id supplier_id, const PriceValues& price,
                                              const QString& note) = 0;
     virtual std::vector<SupplierPrice> list_supplier_prices(Id material_id, Id supplier_id, int limit) = 0;
+    // The link saved (created or updated) and the price appended in one transaction.
+    virtual SupplierPrice save_link_with_price(Id material_id, Id supplier_id,
+                                               const QString& supplier_reference, bool preferred,
+                                               const PriceValues& price, const QString& note) = 0;
 
     virtual std::vector<TariffPrice> list_tariff_prices(Id material_id) = 0;
+    // All prices in one transaction; an unknown or inactive tariff writes none of them.
+    virtual std::vector<TariffPrice> save_tariff_prices(
+        Id material_id, const std::vector<std::pair<QString, PriceValues>>& prices) = 0;
     virtual TariffPrice save_tariff_price(Id material_id, const QString& tariff_code,
                                           const PriceValues& price) = 0;
 

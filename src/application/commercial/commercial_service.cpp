@@ -143,6 +143,16 @@ SupplierPrice CommercialService::add_supplier_price(Id material_id, Id supplier_
     return gateway_->add_supplier_price(material_id, supplier_id, values, clean_note);
 }
 
+SupplierPrice CommercialService::record_supplier_price(Id material_id, Id supplier_id,
+                                                       const QString& supplier_reference, bool preferred,
+                                                       const PriceInput& price, const QString& note) {
+    linkable_supplier(material_id, supplier_id);
+    const QString reference = clean_optional(supplier_reference, SUPPLIER_REFERENCE_MAX);
+    const PriceValues values = price_values(price);
+    const QString clean_note = clean_optional(note, PRICE_NOTE_MAX);
+    return gateway_->save_link_with_price(material_id, supplier_id, reference, preferred, values, clean_note);
+}
+
 std::vector<SupplierPrice> CommercialService::list_supplier_prices(Id material_id, Id supplier_id,
                                                                    int limit) {
     return gateway_->list_supplier_prices(material_id, supplier_id, limit);
@@ -155,6 +165,17 @@ TariffPrice CommercialService::save_tariff_price(Id material_id, const QString& 
     inventory_->get_material(material_id);
     const PriceValues values = price_values(price);
     return gateway_->save_tariff_price(material_id, fold_case(tariff_code.trimmed()), values);
+}
+
+std::vector<TariffPrice> CommercialService::save_tariff_prices(
+    Id material_id, const std::vector<TariffPriceRequest>& prices) {
+    inventory_->get_material(material_id);
+    std::vector<std::pair<QString, PriceValues>> values;
+    values.reserve(prices.size());
+    for (const TariffPriceRequest& request : prices) {
+        values.emplace_back(fold_case(request.tariff_code.trimmed()), price_values(request.price));
+    }
+    return gateway_->save_tariff_prices(material_id, values);
 }
 
 std::vector<TariffPrice> CommercialService::list_tariff_prices(Id material_id) {

@@ -48,6 +48,58 @@ std::optional<Id> link_id(Connection& connection, Id material_id, Id supplier_id
         material_id, supplier_id);
 }
 
+// Creates or updates the link; a preferred link first clears the flag on the article's other links.
+void write_link(Connection& connection, Id material_id, Id supplier_id, const QString& supplier_reference,
+                bool preferred) {
+    if (preferred) {
+        connection.execute(QStringLiteral("UPDATE material_suppliers SET preferred = 0,"
+                                          " updated_at = CURRENT_TIMESTAMP WHERE material_id = ?"),
+                           material_id);
+    }
+    connection.execute(
+        QStringLiteral(
+            "INSERT INTO material_suppliers (material_id, supplier_id, supplier_reference, preferred)"
+            " VALUES (?, ?, ?, ?) ON CONFLICT (material_id, supplier_id) DO UPDATE SET"
+            " supplier_reference = excluded.supplier_reference, preferred = excluded.preferred,"
+            " updated_at = CURRENT_TIMESTAMP"),
+        material_id, supplier_id, supplier_reference, preferred);
+}
+
+SupplierPrice append_price(Connection& connection, Id material_id, Id supplier_id, const PriceValues& price,
+                           const QString& note) {
+    const std::optional<Id> link = link_id(connection, material_id, supplier_id);
+    if (!link) {
+        throw NotFoundError(LINK_NOT_FOUND);
+    }
+    connection.execute(QStringLiteral("INSERT INTO supplier_price_history (material_supplier_id, net_cents,"
+                                      " gross_cents, vat_basis_points, input_mode, note)"
+                                      " VALUES (?, ?, ?, ?, ?, ?)"),
+                       *link, price.net_cents, price.gross_cents, price.vat_basis_points, price.input_mode,
+                       note);
+    Statement row = connection.prepare(QStringLiteral("SELECT ") + PRICE_COLUMNS +
+                                       QStringLiteral(" FROM supplier_price_history AS h WHERE h.id = ?"));
+    row.bind(1, connection.last_insert_id());
+    row.step();
+    return read_price(row, 0);
+}
+
+// Checked in the same transaction as the write, so an unknown or inactive tariff writes nothing.
+void write_tariff_price(Connection& connection, Id material_id, const QString& tariff_code,
+                        const PriceValues& price) {
+    if (!connection.query_int64(QStringLiteral("SELECT 1 FROM sales_tariffs WHERE code = ? AND active = 1"),
+                                tariff_code)) {
+        throw NotFoundError(TARIFF_NOT_FOUND);
+    }
+    connection.execute(
+        QStringLiteral("INSERT INTO material_sales_prices (material_id, tariff_code, net_cents, gross_cents,"
+                       " vat_basis_points, input_mode) VALUES (?, ?, ?, ?, ?, ?)"
+                       " ON CONFLICT (material_id, tariff_code) DO UPDATE SET net_cents = excluded.net_cents,"
+                       " gross_cents = excluded.gross_cents, vat_basis_points = excluded.vat_basis_points,"
+                       " input_mode = excluded.input_mode, updated_at = CURRENT_TIMESTAMP"),
+        material_id, tariff_code, price.net_cents, price.gross_cents, price.vat_basis_points,
+        price.input_mode);
+}
+
 std::vector<CustomerType> read_customer_types(Connection& connection, const QString& condition, Id id = 0) {
     Statement rows = connection.prepare(
         QStringLiteral(
@@ -190,18 +242,7 @@ MaterialSupplier SQLiteCommercialGateway::save_material_supplier(Id material_id,
                                                                  bool preferred) {
     translating_commercial_integrity([&] {
         database_->write([&](Connection& connection) {
-            if (preferred) {
-                connection.execute(QStringLiteral("UPDATE material_suppliers SET preferred = 0,"
-                                                  " updated_at = CURRENT_TIMESTAMP WHERE material_id = ?"),
-                                   material_id);
-            }
-            connection.execute(
-                QStringLiteral(
-                    "INSERT INTO material_suppliers (material_id, supplier_id, supplier_reference, preferred)"
-                    " VALUES (?, ?, ?, ?) ON CONFLICT (material_id, supplier_id) DO UPDATE SET"
-                    " supplier_reference = excluded.supplier_reference, preferred = excluded.preferred,"
-                    " updated_at = CURRENT_TIMESTAMP"),
-                material_id, supplier_id, supplier_reference, preferred);
+            write_link(connection, material_id, supplier_id, supplier_reference, preferred);
         });
     });
     for (MaterialSupplier& link : list_material_suppliers(material_id, true)) {
@@ -236,21 +277,18 @@ SupplierPrice SQLiteCommercialGateway::add_supplier_price(Id material_id, Id sup
                                                           const PriceValues& price, const QString& note) {
     return translating_commercial_integrity([&] {
         return database_->write([&](Connection& connection) {
-            const std::optional<Id> link = link_id(connection, material_id, supplier_id);
-            if (!link) {
-                throw NotFoundError(LINK_NOT_FOUND);
-            }
-            connection.execute(
-                QStringLiteral("INSERT INTO supplier_price_history (material_supplier_id, net_cents,"
-                               " gross_cents, vat_basis_points, input_mode, note)"
-                               " VALUES (?, ?, ?, ?, ?, ?)"),
-                *link, price.net_cents, price.gross_cents, price.vat_basis_points, price.input_mode, note);
-            Statement row =
-                connection.prepare(QStringLiteral("SELECT ") + PRICE_COLUMNS +
-                                   QStringLiteral(" FROM supplier_price_history AS h WHERE h.id = ?"));
-            row.bind(1, connection.last_insert_id());
-            row.step();
-            return read_price(row, 0);
+            return append_price(connection, material_id, supplier_id, price, note);
+        });
+    });
+}
+
+SupplierPrice SQLiteCommercialGateway::save_link_with_price(Id material_id, Id supplier_id,
+                                                            const QString& supplier_reference, bool preferred,
+                                                            const PriceValues& price, const QString& note) {
+    return translating_commercial_integrity([&] {
+        return database_->write([&](Connection& connection) {
+            write_link(connection, material_id, supplier_id, supplier_reference, preferred);
+            return append_price(connection, material_id, supplier_id, price, note);
         });
     });
 }
@@ -294,26 +332,23 @@ std::vector<TariffPrice> SQLiteCommercialGateway::list_tariff_prices(Id material
     });
 }
 
+std::vector<TariffPrice> SQLiteCommercialGateway::save_tariff_prices(
+    Id material_id, const std::vector<std::pair<QString, PriceValues>>& prices) {
+    translating_commercial_integrity([&] {
+        database_->write([&](Connection& connection) {
+            for (const auto& [tariff_code, price] : prices) {
+                write_tariff_price(connection, material_id, tariff_code, price);
+            }
+        });
+    });
+    return list_tariff_prices(material_id);
+}
+
 TariffPrice SQLiteCommercialGateway::save_tariff_price(Id material_id, const QString& tariff_code,
                                                        const PriceValues& price) {
     translating_commercial_integrity([&] {
-        database_->write([&](Connection& connection) {
-            // Checked in the same transaction as the write, so an unknown or inactive tariff writes nothing.
-            if (!connection.query_int64(
-                    QStringLiteral("SELECT 1 FROM sales_tariffs WHERE code = ? AND active = 1"),
-                    tariff_code)) {
-                throw NotFoundError(TARIFF_NOT_FOUND);
-            }
-            connection.execute(
-                QStringLiteral(
-                    "INSERT INTO material_sales_prices (material_id, tariff_code, net_cents, gross_cents,"
-                    " vat_basis_points, input_mode) VALUES (?, ?, ?, ?, ?, ?)"
-                    " ON CONFLICT (material_id, tariff_code) DO UPDATE SET net_cents = excluded.net_cents,"
-                    " gross_cents = excluded.gross_cents, vat_basis_points = excluded.vat_basis_points,"
-                    " input_mode = excluded.input_mode, updated_at = CURRENT_TIMESTAMP"),
-                material_id, tariff_code, price.net_cents, price.gross_cents, price.vat_basis_points,
-                price.input_mode);
-        });
+        database_->write(
+            [&](Connection& connection) { write_tariff_price(connection, material_id, tariff_code, price); });
     });
     for (TariffPrice& tariff : list_tariff_prices(material_id)) {
         if (tariff.tariff_code == tariff_code) {

@@ -28,8 +28,13 @@ public:
     SupplierPrice add_supplier_price(Id material_id, Id supplier_id, const PriceValues& price,
                                      const QString& note) override;
     std::vector<SupplierPrice> list_supplier_prices(Id material_id, Id supplier_id, int limit) override;
+    SupplierPrice save_link_with_price(Id material_id, Id supplier_id, const QString& supplier_reference,
+                                       bool preferred, const PriceValues& price,
+                                       const QString& note) override;
 
     std::vector<TariffPrice> list_tariff_prices(Id material_id) override;
+    std::vector<TariffPrice> save_tariff_prices(
+        Id material_id, const std::vector<std::pair<QString, PriceValues>>& prices) override;
     TariffPrice save_tariff_price(Id material_id, const QString& tariff_code,
                                   const PriceValues& price) override;
 

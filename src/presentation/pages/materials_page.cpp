@@ -4,6 +4,7 @@
 #include "application/catalog/catalog_api.h"
 #include "application/inventory/inventory_api.h"
 #include "domain/stock_status.h"
+#include "presentation/commercial/productivity_panel.h"
 #include "presentation/components/status_pill.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/dialogs/movement_dialog.h"
@@ -248,6 +249,7 @@ void MaterialsPage::edit_selected() {
 
 void MaterialsPage::open_manager(std::optional<Id> material_id) {
     MaterialManagerDialog dialog(services_, material_id, this);
+    install_productivity_panel(dialog, services_);
     // The page is hidden behind the modal dialog: one reload after it closes shows every change made.
     bool stored = false;
     connect(&dialog, &MaterialManagerDialog::changed, this, [&stored] { stored = true; });
