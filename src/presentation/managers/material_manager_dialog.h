@@ -63,6 +63,9 @@ public:
     // "Eliminar": deletes the selected article after the confirmation.
     void toggle_deleted() { delete_selected(); }
     void register_movement(MovementType movement_type);
+    // "Importar Excel/CSV" and "Plantilla Excel".
+    void import_materials();
+    void save_template();
 
     // Widgets, for tests.
     QLineEdit* search_field() const { return search_edit(); }
