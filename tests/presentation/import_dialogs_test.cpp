@@ -196,7 +196,7 @@ TEST(ImportPreviewModel, ShowsLargePreviewsRowByRowAndStockInItsShortestForm) {
     EXPECT_EQ(model.rowCount(), 100000);
     const QModelIndex last = model.index(99999, ImportPreviewModel::Row);
     EXPECT_EQ(last.data().toString(), QStringLiteral("100001"));
-    EXPECT_EQ(last.data(Qt::UserRole).toInt(), 100001);
+    EXPECT_EQ(last.data(ImportPreviewModel::ID_ROLE).toInt(), 100001);
     EXPECT_EQ(model.index(99999, ImportPreviewModel::Code).data().toString(), QStringLiteral("S-99999"));
     EXPECT_EQ(model.index(99999, ImportPreviewModel::Stock).data().toString(), QStringLiteral("2.5"));
 

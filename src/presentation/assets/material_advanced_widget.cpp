@@ -94,6 +94,7 @@ MaterialAdvancedWidget::MaterialAdvancedWidget(const AuthorizedServices& service
     right->addStretch(1);
     columns->addLayout(right, 0, 1);
     layout->addWidget(visual);
+    layout->addStretch(1);
 
     // Staging a photo is only worth it when it can be stored.
     offer_if_allowed(choose, services_, "assets", "set_photo_data");

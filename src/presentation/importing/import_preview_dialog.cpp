@@ -4,6 +4,7 @@
 #include "presentation/dialogs/error_box.h"
 #include "presentation/maintenance/progress_window.h"
 #include "presentation/rights.h"
+#include "presentation/translation_hook.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -20,14 +21,17 @@
 namespace almacenario {
 
 ImportPreviewModel::ImportPreviewModel(const std::vector<MaterialImportRecord>* records, QObject* parent)
-    : QAbstractTableModel(parent), records_(records) {}
+    : RecordTableModel(parent), records_(records) {
+    add_column(Row, QStringLiteral("Fila"));
+    add_column(Code, QStringLiteral("Código"));
+    add_column(Name, QStringLiteral("Artículo"));
+    add_column(Unit, QStringLiteral("Unidad"));
+    add_column(Location, QStringLiteral("Ubicación"));
+    add_column(Stock, QStringLiteral("Stock"));
+}
 
 int ImportPreviewModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(records_->size());
-}
-
-int ImportPreviewModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : COLUMN_COUNT;
 }
 
 QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const {
@@ -35,13 +39,13 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const MaterialImportRecord& record = (*records_)[static_cast<std::size_t>(index.row())];
-    if (role == Qt::UserRole && index.column() == Row) {
+    if (role == ID_ROLE && index.column() == 0) {
         return record.row_number;
     }
     if (role != Qt::DisplayRole) {
         return {};
     }
-    switch (index.column()) {
+    switch (column_code(index.column())) {
         case Row:
             return QString::number(record.row_number);
         case Code:
@@ -57,16 +61,6 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
-}
-
-QVariant ImportPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
-        return {};
-    }
-    static const QStringList titles = {QStringLiteral("Fila"),      QStringLiteral("Código"),
-                                       QStringLiteral("Artículo"),  QStringLiteral("Unidad"),
-                                       QStringLiteral("Ubicación"), QStringLiteral("Stock")};
-    return section >= 0 && section < titles.size() ? titles[section] : QVariant();
 }
 
 QString preview_stock_text(const std::optional<double>& stock) {
@@ -91,6 +85,7 @@ ImportPreviewDialog::ImportPreviewDialog(const AuthorizedServices& services, Mat
                                          QWidget* parent)
     : QDialog(parent), services_(services), preview_(std::move(preview)) {
     setWindowTitle(QStringLiteral("Importar artículos"));
+    setMinimumSize(720, 420);
     resize(1100, 680);
     auto* layout = new QVBoxLayout(this);
 
@@ -112,7 +107,8 @@ ImportPreviewDialog::ImportPreviewDialog(const AuthorizedServices& services, Mat
         QStringList lines;
         lines.reserve(static_cast<qsizetype>(preview_.issues.size()));
         for (const ImportIssue& issue : preview_.issues) {
-            lines << preview_issue_line(issue);
+            // The text field is not rewritten on a language switch: its lines are translated here.
+            lines << translate_ui_text(preview_issue_line(issue));
         }
         issues_->setPlainText(lines.join(QLatin1Char('\n')));
         group_layout->addWidget(issues_);

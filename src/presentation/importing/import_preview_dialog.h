@@ -2,8 +2,8 @@
 
 #include "application/authorization/authorized_services.h"
 #include "application/importing/import_records.h"
+#include "presentation/models/record_table_model.h"
 
-#include <QAbstractTableModel>
 #include <QDialog>
 
 class QLabel;
@@ -14,19 +14,18 @@ class QTableView;
 namespace almacenario {
 
 // The valid records of an import preview, one row each in file order. The rows are read from the
-// preview on demand, so a file of any size opens at once.
-class ImportPreviewModel : public QAbstractTableModel {
+// preview on demand, so a file of any size opens at once. The sheet row number is in ID_ROLE of
+// column 0.
+class ImportPreviewModel : public RecordTableModel {
     Q_OBJECT
 
 public:
-    enum Column { Row, Code, Name, Unit, Location, Stock, COLUMN_COUNT };
+    enum Column { Row, Code, Name, Unit, Location, Stock };
 
     explicit ImportPreviewModel(const std::vector<MaterialImportRecord>* records, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     const std::vector<MaterialImportRecord>* records_;

@@ -561,7 +561,7 @@ MaterialManagerDialog::MaterialManagerDialog(const AuthorizedServices& services,
     offer_if_allowed(import_button, services_, "importing", "execute", services_.importing != nullptr);
     offer_if_allowed(template_button, services_, "importing", "create_template",
                      services_.importing != nullptr);
-    connect(import_button, &QPushButton::clicked, this, &MaterialManagerDialog::import_materials);
+    connect(import_button, &QPushButton::clicked, this, [this] { import_materials(); });
     connect(template_button, &QPushButton::clicked, this, &MaterialManagerDialog::save_template);
     install_panel(PanelSlot::Advanced, new MaterialAdvancedWidget(services_));
 
@@ -570,8 +570,8 @@ MaterialManagerDialog::MaterialManagerDialog(const AuthorizedServices& services,
 
 MaterialManagerDialog::~MaterialManagerDialog() = default;
 
-void MaterialManagerDialog::import_materials() {
-    if (import_materials_from_file(this, services_)) {
+void MaterialManagerDialog::import_materials(const ImportFilePrompts& prompts) {
+    if (import_materials_from_file(this, services_, prompts)) {
         emit changed();
         refresh();
     }

@@ -3,6 +3,7 @@
 #include "application/authorization/authorized_services.h"
 #include "domain/records.h"
 #include "presentation/editor/record_editor_dialog.h"
+#include "presentation/importing/material_import_flow.h"
 
 #include <QString>
 #include <QWidget>
@@ -64,7 +65,7 @@ public:
     void toggle_deleted() { delete_selected(); }
     void register_movement(MovementType movement_type);
     // "Importar Excel/CSV" and "Plantilla Excel".
-    void import_materials();
+    void import_materials(const ImportFilePrompts& prompts = ImportFilePrompts::interactive());
     void save_template();
 
     // Widgets, for tests.
