@@ -12,9 +12,11 @@
 #include "application/authorization/authorized_services.h"
 #include "application/catalog/catalog_api.h"
 #include "application/inventory/inventory_api.h"
+#include "presentation/assets/material_advanced_widget.h"
 #include "presentation/auth/login_dialog.h"
 #include "presentation/components/status_pill.h"
 #include "presentation/i18n/language_switch.h"
+#include "presentation/importing/import_preview_dialog.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/material_pages_setup.h"
 #include "presentation/pages/structure_pages_setup.h"
@@ -700,6 +702,26 @@ TEST_F(WindowWalkTest, EveryReachableWindowFitsItsTextsAndSpeaksEveryLanguage) {
         apply_language(language.code, false);  // it applies the installer's language as it opens
         look_at(QStringLiteral("FirstRunDialog"), &first_run, language, 1, [](int) {});
         first_run.hide();
+
+        // Opened from inside the article manager, which the walk does not look into yet.
+        MaterialImportPreview preview{
+            .source = QStringLiteral("/tmp/Zeta"),
+            .records = {{.row_number = 2,
+                         .sku = USER_DATA[6],
+                         .name = USER_DATA[5],
+                         .unit = USER_DATA[1],
+                         .location = USER_DATA[3],
+                         .current_stock = 2.0}},
+            .issues = {{.row_number = 3, .message = QStringLiteral("El código es obligatorio.")}}};
+        ImportPreviewDialog import_preview(authorized_, preview);
+        import_preview.show();
+        look_at(QStringLiteral("ImportPreviewDialog"), &import_preview, language, 1, [](int) {});
+        import_preview.hide();
+        MaterialAdvancedWidget advanced(authorized_);
+        advanced.load_material(authorized_.inventory->list_materials({}).front());
+        advanced.show();
+        look_at(QStringLiteral("MaterialAdvancedWidget"), &advanced, language, 1, [](int) {});
+        advanced.hide();
     }
     apply_language(QStringLiteral("es"), false);
 

@@ -3,13 +3,17 @@
 #include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "application/inventory/inventory_api.h"
+#include "presentation/assets/material_advanced_widget.h"
 #include "presentation/components/status_pill.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/dialogs/movement_dialog.h"
 #include "presentation/editor/record_form.h"
 #include "presentation/formatting.h"
+#include "application/assets/material_asset_api.h"
+#include "presentation/importing/material_import_flow.h"
 #include "presentation/managers/manager_rights.h"
 #include "presentation/models/material_table_model.h"
+#include "presentation/rights.h"
 #include "presentation/theme/theme.h"
 
 #include <QCheckBox>
@@ -564,10 +568,39 @@ MaterialManagerDialog::MaterialManagerDialog(const AuthorizedServices& services,
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
             [this] { trigger(EditorAction::Save); });
 
+    auto* import_row = new QHBoxLayout;
+    auto* import_button = new QPushButton(QStringLiteral("Importar Excel/CSV"), list_panel());
+    auto* template_button = new QPushButton(QStringLiteral("Plantilla Excel"), list_panel());
+    import_row->addWidget(import_button);
+    import_row->addWidget(template_button);
+    list_tools()->addLayout(import_row);
+    offer_if_allowed(import_button, services_, "importing", "execute", services_.importing != nullptr);
+    offer_if_allowed(template_button, services_, "importing", "create_template",
+                     services_.importing != nullptr);
+    connect(import_button, &QPushButton::clicked, this, [this] { import_materials(); });
+    connect(template_button, &QPushButton::clicked, this, &MaterialManagerDialog::save_template);
+    MaterialCodeDrawings drawings;
+    if (services_.assets) {
+        drawings.qr_svg = [assets = services_.assets](Id id) { return assets->qr_svg(id); };
+        drawings.barcode_svg = [assets = services_.assets](Id id) { return assets->barcode_svg(id); };
+    }
+    install_panel(PanelSlot::Advanced, new MaterialAdvancedWidget(services_, std::move(drawings)));
+
     open_on(initial_id);
 }
 
 MaterialManagerDialog::~MaterialManagerDialog() = default;
+
+void MaterialManagerDialog::import_materials(const ImportFilePrompts& prompts) {
+    if (import_materials_from_file(this, services_, prompts)) {
+        emit changed();
+        refresh();
+    }
+}
+
+void MaterialManagerDialog::save_template() {
+    save_import_template(this, services_);
+}
 
 void MaterialManagerDialog::install_panel(PanelSlot slot, MaterialFormPanel* panel) {
     form_->install_panel(slot, panel);

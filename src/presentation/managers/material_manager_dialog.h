@@ -3,6 +3,7 @@
 #include "application/authorization/authorized_services.h"
 #include "domain/records.h"
 #include "presentation/editor/record_editor_dialog.h"
+#include "presentation/importing/material_import_flow.h"
 
 #include <QString>
 #include <QWidget>
@@ -63,6 +64,9 @@ public:
     // "Eliminar": deletes the selected article after the confirmation.
     void toggle_deleted() { delete_selected(); }
     void register_movement(MovementType movement_type);
+    // "Importar Excel/CSV" and "Plantilla Excel".
+    void import_materials(const ImportFilePrompts& prompts = ImportFilePrompts::interactive());
+    void save_template();
 
     // Widgets, for tests.
     QLineEdit* search_field() const { return search_edit(); }
