@@ -4,6 +4,7 @@
 #include "application/commercial/commercial_api.h"
 #include "presentation/commercial/commercial_table_model.h"
 #include "presentation/commercial/commercial_view_helpers.h"
+#include "presentation/commercial/supplier_manager_dialog.h"
 #include "presentation/components/money_pair_widget.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
@@ -47,7 +48,15 @@ MaterialSuppliersDialog::MaterialSuppliersDialog(const AuthorizedServices& servi
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    layout->addWidget(heading);
+    manage_suppliers_button_ = make_button(QStringLiteral("Gestionar proveedores"), false, this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(heading, 1);
+    top->addWidget(manage_suppliers_button_);
+    layout->addLayout(top);
+    connect(manage_suppliers_button_, &QPushButton::clicked, this, [this] {
+        open_supplier_manager(this, services_);
+        reload(chosen_supplier());
+    });
 
     links_model_ = new CommercialTableModel(
         {QStringLiteral("Proveedor"), QStringLiteral("Referencia"), QStringLiteral("Preferido"),

@@ -40,6 +40,7 @@ public:
     QLineEdit* reference_field() const { return reference_; }
     QCheckBox* preferred_field() const { return preferred_; }
     MoneyPairWidget* price_field() const { return price_; }
+    QPushButton* manage_suppliers_button() const { return manage_suppliers_button_; }
     QPushButton* save_link_button() const { return save_link_button_; }
     QPushButton* record_price_button() const { return record_price_button_; }
     QPushButton* remove_link_button() const { return remove_link_button_; }
@@ -61,6 +62,7 @@ private:
     QLineEdit* reference_ = nullptr;
     QCheckBox* preferred_ = nullptr;
     MoneyPairWidget* price_ = nullptr;
+    QPushButton* manage_suppliers_button_ = nullptr;
     QPushButton* save_link_button_ = nullptr;
     QPushButton* record_price_button_ = nullptr;
     QPushButton* remove_link_button_ = nullptr;

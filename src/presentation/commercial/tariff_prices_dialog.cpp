@@ -3,6 +3,7 @@
 #include "application/authorization/permission_table.h"
 #include "application/commercial/commercial_api.h"
 #include "presentation/commercial/commercial_view_helpers.h"
+#include "presentation/commercial/customer_type_manager_dialog.h"
 #include "presentation/components/money_pair_widget.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/rights.h"
@@ -52,8 +53,8 @@ TariffPricesDialog::TariffPricesDialog(const AuthorizedServices& services, Mater
     buttons->addWidget(save_button_);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    // The customer type manager is not part of this window yet.
-    customer_types_button_->setVisible(false);
+    connect(customer_types_button_, &QPushButton::clicked, this,
+            [this] { open_customer_type_manager(this, services_); });
 
     offer_if_allowed(save_button_, services_, SERVICE_COMMERCIAL, "save_tariff_prices");
     connect(save_button_, &QPushButton::clicked, this, [this] { save(); });

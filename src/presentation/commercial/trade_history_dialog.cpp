@@ -4,6 +4,8 @@
 #include "application/commercial/commercial_api.h"
 #include "presentation/commercial/commercial_table_model.h"
 #include "presentation/commercial/commercial_view_helpers.h"
+#include "presentation/commercial/customer_type_manager_dialog.h"
+#include "presentation/commercial/supplier_manager_dialog.h"
 #include "presentation/commercial/trade_entry_dialog.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
@@ -114,9 +116,6 @@ void TradeHistoryDialog::build() {
     buttons->addWidget(close_button_);
     layout->addLayout(buttons);
 
-    // The supplier and customer type managers are not part of this window yet.
-    suppliers_button_->setVisible(false);
-    customer_types_button_->setVisible(false);
     offer_if_allowed(new_button_, services_, SERVICE_COMMERCIAL, "record_trade_document");
     offer_if_allowed(reverse_button_, services_, SERVICE_COMMERCIAL, "reverse_trade_document");
 
@@ -130,6 +129,12 @@ void TradeHistoryDialog::build() {
     connect(detail_button_, &QPushButton::clicked, this, [this] { show_detail(); });
     connect(table_, &QTableView::doubleClicked, this, [this] { show_detail(); });
     connect(reverse_button_, &QPushButton::clicked, this, [this] { reverse_selected(); });
+    connect(suppliers_button_, &QPushButton::clicked, this, [this] {
+        open_supplier_manager(this, services_);
+        refresh_list();
+    });
+    connect(customer_types_button_, &QPushButton::clicked, this,
+            [this] { open_customer_type_manager(this, services_); });
     connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
