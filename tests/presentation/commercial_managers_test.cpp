@@ -5,6 +5,7 @@
 #include "presentation/commercial/supplier_manager_dialog.h"
 #include "presentation/commercial/tariff_prices_dialog.h"
 #include "presentation/commercial/trade_history_dialog.h"
+#include "presentation/managers/material_manager_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -182,10 +183,19 @@ TEST_F(CommercialManagers, TradeWindowsOpenTheManagers) {
     const Id article_id = article(QStringLiteral("A-1"));
     TradeHistoryDialog history(services());
     TariffPricesDialog tariffs(services(), inventory.get_material(article_id));
+    MaterialManagerDialog articles(services(), article_id);
+    QPushButton* articles_suppliers = nullptr;
+    for (QPushButton* button : articles.findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Proveedores")) {
+            articles_suppliers = button;
+        }
+    }
+    ASSERT_NE(articles_suppliers, nullptr);
     const std::pair<QPushButton*, QString> openers[] = {
         {history.suppliers_button(), QStringLiteral("Proveedores")},
         {history.customer_types_button(), QStringLiteral("Tipos de cliente y descuentos")},
         {tariffs.customer_types_button(), QStringLiteral("Tipos de cliente y descuentos")},
+        {articles_suppliers, QStringLiteral("Proveedores")},
     };
     for (const auto& [button, title] : openers) {
         EXPECT_FALSE(button->isHidden()) << button->text().toStdString();

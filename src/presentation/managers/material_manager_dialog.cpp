@@ -1,15 +1,17 @@
 #include "presentation/managers/material_manager_dialog.h"
 
+#include "application/assets/material_asset_api.h"
 #include "application/authorization/permission_table.h"
 #include "application/catalog/catalog_api.h"
 #include "application/inventory/inventory_api.h"
 #include "presentation/assets/material_advanced_widget.h"
+#include "presentation/commercial/supplier_manager_dialog.h"
+#include "presentation/commercial/trade_history_dialog.h"
 #include "presentation/components/status_pill.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/dialogs/movement_dialog.h"
 #include "presentation/editor/record_form.h"
 #include "presentation/formatting.h"
-#include "application/assets/material_asset_api.h"
 #include "presentation/importing/material_import_flow.h"
 #include "presentation/managers/manager_rights.h"
 #include "presentation/models/material_table_model.h"
@@ -574,6 +576,21 @@ MaterialManagerDialog::MaterialManagerDialog(const AuthorizedServices& services,
     import_row->addWidget(import_button);
     import_row->addWidget(template_button);
     list_tools()->addLayout(import_row);
+    auto* commercial_row = new QHBoxLayout;
+    auto* suppliers_button = new QPushButton(QStringLiteral("Proveedores"), list_panel());
+    auto* trade_button = new QPushButton(QStringLiteral("Compras / ventas"), list_panel());
+    commercial_row->addWidget(suppliers_button);
+    commercial_row->addWidget(trade_button);
+    list_tools()->addLayout(commercial_row);
+    connect(suppliers_button, &QPushButton::clicked, this, [this] {
+        open_supplier_manager(this, services_);
+        refresh(current_id());
+    });
+    connect(trade_button, &QPushButton::clicked, this, [this] {
+        open_trade_history(this, services_);
+        emit changed();
+        refresh(current_id());
+    });
     offer_if_allowed(import_button, services_, "importing", "execute", services_.importing != nullptr);
     offer_if_allowed(template_button, services_, "importing", "create_template",
                      services_.importing != nullptr);
