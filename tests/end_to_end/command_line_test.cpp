@@ -10,6 +10,8 @@
 #include "application/catalog/catalog_api.h"
 #include "infrastructure/database/database.h"
 
+#include "core_application.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -23,13 +25,7 @@ namespace almacenario {
 namespace {
 
 QCoreApplication& application() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "almacenario_end_to_end_tests";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-    return *QCoreApplication::instance();
+    return almacenario::testing::core_application();
 }
 
 struct Outcome {

@@ -2,6 +2,8 @@
 
 #include "infrastructure/database/migrations.h"
 
+#include "core_application.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,13 +16,7 @@
 namespace {
 
 QCoreApplication& application() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "almacenario_end_to_end_tests";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-    return *QCoreApplication::instance();
+    return almacenario::testing::core_application();
 }
 
 struct Outcome {
