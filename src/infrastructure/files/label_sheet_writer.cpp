@@ -400,15 +400,21 @@ std::vector<LabelLayout> layouts_of(const std::vector<Data>& labels, const QRect
     return layouts;
 }
 
+// A label's layout holding only its rounded outline.
+LabelLayout framed_layout(const QRectF& label, double corner_radius) {
+    LabelLayout layout{label, {}};
+    LabelItem outline = outline_item(label);
+    outline.corner_radius = corner_radius;
+    layout.items.push_back(outline);
+    return layout;
+}
+
 }  // namespace
 
 LabelLayout material_label_layout(const MaterialLabelData& data, const QRectF& label) {
     constexpr double padding = 3.0;
     constexpr double qr_side = 18.0;
-    LabelLayout layout{label, {}};
-    LabelItem outline = outline_item(label);
-    outline.corner_radius = 2.0;
-    layout.items.push_back(outline);
+    LabelLayout layout = framed_layout(label, 2.0);
 
     const double left = label.left() + padding;
     const double qr_left = label.right() - qr_side - padding;
@@ -426,10 +432,7 @@ LabelLayout sized_material_label_layout(const MaterialLabelData& data, const QRe
                                         LabelCodeMode mode, bool include_location) {
     constexpr double padding = 2.5;
     const SizedGeometry geometry = sized_geometry(size);
-    LabelLayout layout{label, {}};
-    LabelItem outline = outline_item(label);
-    outline.corner_radius = 1.5;
-    layout.items.push_back(outline);
+    LabelLayout layout = framed_layout(label, 1.5);
 
     const bool with_qr = mode != LabelCodeMode::Barcode;
     const double left = label.left() + padding;
@@ -459,10 +462,7 @@ LabelLayout sized_material_label_layout(const MaterialLabelData& data, const QRe
 LabelLayout location_label_layout(const LocationLabelData& data, const QRectF& label) {
     constexpr double padding = 3.0;
     constexpr double qr_side = 20.0;
-    LabelLayout layout{label, {}};
-    LabelItem outline = outline_item(label);
-    outline.corner_radius = 2.0;
-    layout.items.push_back(outline);
+    LabelLayout layout = framed_layout(label, 2.0);
 
     const double left = label.left() + padding;
     const double qr_left = label.right() - qr_side - padding;
