@@ -183,7 +183,9 @@ TEST_F(MaterialsPageTest, SelectionSurvivesARefreshAndDrivesTheButtons) {
          {page.edit_button(), page.entry_button(), page.exit_button(), page.adjust_button()}) {
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     }
-    EXPECT_TRUE(page.new_button()->isEnabled());
+    for (QPushButton* button : {page.new_button(), page.suppliers_button(), page.trade_button()}) {
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    }
 
     select(page, glove.id);
     EXPECT_TRUE(page.edit_button()->isEnabled());

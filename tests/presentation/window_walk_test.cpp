@@ -11,9 +11,17 @@
 #include "application/auth/auth_settings.h"
 #include "application/authorization/authorized_services.h"
 #include "application/catalog/catalog_api.h"
+#include "application/commercial/commercial_api.h"
 #include "application/inventory/inventory_api.h"
 #include "presentation/assets/material_advanced_widget.h"
 #include "presentation/auth/login_dialog.h"
+#include "presentation/commercial/customer_type_manager_dialog.h"
+#include "presentation/commercial/material_productivity_widget.h"
+#include "presentation/commercial/material_suppliers_dialog.h"
+#include "presentation/commercial/stock_locations_dialog.h"
+#include "presentation/commercial/tariff_prices_dialog.h"
+#include "presentation/commercial/trade_entry_dialog.h"
+#include "presentation/commercial/trade_history_dialog.h"
 #include "presentation/components/status_pill.h"
 #include "presentation/i18n/language_switch.h"
 #include "presentation/importing/import_preview_dialog.h"
@@ -68,9 +76,17 @@ const std::set<QString> QT_DIALOGS = {QStringLiteral("QFileDialog")};
 
 // Names of the records the fixture creates: user data, never interface text.
 const QStringList USER_DATA = {
-    QStringLiteral("Ferretería Zeta"), QStringLiteral("Bidón Q"), QStringLiteral("BQZ"),
-    QStringLiteral("Nave Zeta"),       QStringLiteral("NZ-1"),    QStringLiteral("Tornillo Zeta-77"),
-    QStringLiteral("ZT-77"),           QStringLiteral("Zeta"),    QStringLiteral("zeta"),
+    QStringLiteral("Ferretería Zeta"),
+    QStringLiteral("Bidón Q"),
+    QStringLiteral("BQZ"),
+    QStringLiteral("Nave Zeta"),
+    QStringLiteral("NZ-1"),
+    QStringLiteral("Tornillo Zeta-77"),
+    QStringLiteral("ZT-77"),
+    QStringLiteral("Zeta"),
+    QStringLiteral("zeta"),
+    QStringLiteral("Suministros Zeta"),
+    QStringLiteral("REF-Z"),
 };
 
 constexpr int TOLERANCE = 1;  // pixels of rounding
@@ -389,6 +405,14 @@ protected:
                                                                           .location_id = location.id,
                                                                           .minimum_stock = 5});
         authorized_.inventory->register_entry(material.id, 2);
+        // A supplier and a purchase, so that the commercial windows show rows.
+        const Supplier supplier = authorized_.commercial->save_supplier(std::nullopt, {.name = USER_DATA[9]});
+        authorized_.commercial->set_material_supplier(material.id, supplier.id, QStringLiteral("REF-Z"),
+                                                      true);
+        purchase_ = authorized_.commercial->record_trade_document(
+            {.document_type = QStringLiteral("compra"),
+             .lines = {{.material_id = material.id, .quantity = 3, .unit_net = AmountInput("1.25")}},
+             .supplier_id = supplier.id});
         for (const Unit& each : authorized_.catalog->list_units(true)) {
             records_ << each.name << each.symbol
                      << each.name + QStringLiteral(" (") + each.symbol + QStringLiteral(")");
@@ -398,6 +422,9 @@ protected:
         }
         for (const Location& each : authorized_.catalog->list_locations(true)) {
             records_ << each.name << each.path << each.location_type;
+        }
+        for (const Movement& each : authorized_.inventory->list_movements({})) {
+            records_ << each.reference << each.notes;
         }
     }
 
@@ -464,6 +491,29 @@ protected:
         } else {
             find_leftovers(name, language, spanish_[name], texts);
         }
+    }
+
+    // Windows opened from inside other windows (the article manager, the trade history), which the walk
+    // from the main window does not look into.
+    void look_at_inner_windows(const InterfaceLanguage& language) {
+        const Material material = authorized_.inventory->list_materials({}).front();
+        const auto look = [&](const QString& name, QWidget&& window) {
+            window.show();
+            look_at(name, &window, language, 1, [](int) {});
+            window.hide();
+        };
+        look(QStringLiteral("TradeEntryDialog"), TradeEntryDialog(authorized_, material.id));
+        look(QStringLiteral("TradeDetailDialog"),
+             TradeDetailDialog(purchase_, authorized_.commercial->get_trade_lines(purchase_.id)));
+        look(QStringLiteral("MaterialSuppliersDialog"), MaterialSuppliersDialog(authorized_, material));
+        look(QStringLiteral("TariffPricesDialog"), TariffPricesDialog(authorized_, material));
+        look(QStringLiteral("StockLocationsDialog"), StockLocationsDialog(authorized_, material));
+        look(QStringLiteral("CustomerTypeManagerDialog"), CustomerTypeManagerDialog(authorized_));
+        MaterialProductivityWidget productivity(authorized_);
+        productivity.load_material(material);
+        productivity.show();
+        look_at(QStringLiteral("MaterialProductivityWidget"), &productivity, language, 1, [](int) {});
+        productivity.hide();
     }
 
     // With ALMACENARIO_SCREENSHOT_DIR set, what the walk sees in Spanish, German and Polish is saved there.
@@ -558,6 +608,7 @@ protected:
     ApplicationServices services_;
     AuthSession session_;
     AuthorizedServices authorized_;
+    TradeDocument purchase_;
     QStringList records_;
     TranslationManager* manager_ = nullptr;
     InteractiveHeaderPolicy* header_policy_ = nullptr;
@@ -722,6 +773,7 @@ TEST_F(WindowWalkTest, EveryReachableWindowFitsItsTextsAndSpeaksEveryLanguage) {
         advanced.show();
         look_at(QStringLiteral("MaterialAdvancedWidget"), &advanced, language, 1, [](int) {});
         advanced.hide();
+        look_at_inner_windows(language);
     }
     apply_language(QStringLiteral("es"), false);
 

@@ -112,7 +112,12 @@ CustomerTypeManagerDialog::CustomerTypeManagerDialog(AuthorizedServices services
                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
         },
         [record_form](Id id) { record_form->remove(id); });
-    list_view()->setItemDelegateForColumn(3, new ProgramTextDelegate(list_view()));
+    // The tariffs and the three customer types every file starts with are the program's own words; a
+    // type the user names is shown as typed (the delegate translates only catalogued texts).
+    auto* program_text = new ProgramTextDelegate(list_view());
+    for (const int column : {0, 1, 3}) {
+        list_view()->setItemDelegateForColumn(column, program_text);
+    }
     restrict_to_rights(*this, services, SERVICE_COMMERCIAL,
                        {{button(EditorAction::New), "save_customer_type"},
                         {button(EditorAction::Copy), "save_customer_type"},

@@ -5,6 +5,8 @@
 #include "application/inventory/inventory_api.h"
 #include "domain/stock_status.h"
 #include "presentation/commercial/productivity_panel.h"
+#include "presentation/commercial/supplier_manager_dialog.h"
+#include "presentation/commercial/trade_history_dialog.h"
 #include "presentation/components/status_pill.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/dialogs/movement_dialog.h"
@@ -49,33 +51,42 @@ MaterialsPage::MaterialsPage(const AuthorizedServices& services, QWidget* parent
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(12);
 
+    // Two rows: the search and the page's own windows, then the filters. In one row the seven controls
+    // do not fit the narrowest window in any language without cutting texts.
     auto* toolbar = new QHBoxLayout();
     search_ = new QLineEdit(this);
     search_->setMaxLength(SEARCH_TEXT_MAX);
     search_->setPlaceholderText(SEARCH_PLACEHOLDER);
     search_->setClearButtonEnabled(true);
-    toolbar->addWidget(search_, 2);
+    toolbar->addWidget(search_, 1);
+    suppliers_button_ = new QPushButton(QStringLiteral("Proveedores"), this);
+    toolbar->addWidget(suppliers_button_);
+    trade_button_ = new QPushButton(QStringLiteral("Compras / ventas"), this);
+    toolbar->addWidget(trade_button_);
+    new_button_ = new QPushButton(QStringLiteral("+ Nuevo artículo"), this);
+    new_button_->setObjectName(OBJECT_PRIMARY_BUTTON);
+    toolbar->addWidget(new_button_);
+    layout->addLayout(toolbar);
+
+    auto* filters = new QHBoxLayout();
     category_filter_ = new QComboBox(this);
     category_filter_->addItem(QStringLiteral("Todas las categorías"));
-    toolbar->addWidget(category_filter_, 1);
+    filters->addWidget(category_filter_, 1);
     location_filter_ = new QComboBox(this);
     location_filter_->addItem(QStringLiteral("Todas las ubicaciones"));
-    toolbar->addWidget(location_filter_, 1);
+    filters->addWidget(location_filter_, 1);
     status_filter_ = new QComboBox(this);
     status_filter_->addItem(QStringLiteral("Todos los estados"));
     status_filter_->addItem(QStringLiteral("Correcto"), stored_word(StockStatus::Ok));
     status_filter_->addItem(QStringLiteral("Stock bajo"), stored_word(StockStatus::Low));
     status_filter_->addItem(QStringLiteral("Agotado"), stored_word(StockStatus::Out));
-    toolbar->addWidget(status_filter_, 1);
-    // Long paths must not widen the toolbar: the lists open as wide as they need.
+    filters->addWidget(status_filter_, 1);
+    // Long paths must not widen the page: the lists open as wide as they need.
     for (QComboBox* combo : {category_filter_, location_filter_, status_filter_}) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(12);
     }
-    new_button_ = new QPushButton(QStringLiteral("+ Nuevo artículo"), this);
-    new_button_->setObjectName(OBJECT_PRIMARY_BUTTON);
-    toolbar->addWidget(new_button_);
-    layout->addLayout(toolbar);
+    layout->addLayout(filters);
 
     using Column = MaterialTableModel::Column;
     model_ = new MaterialTableModel({Column::Code, Column::Name, Column::Category, Column::Stock,
@@ -115,11 +126,14 @@ MaterialsPage::MaterialsPage(const AuthorizedServices& services, QWidget* parent
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MaterialsPage::update_buttons);
     connect(table_, &QTableView::doubleClicked, this, &MaterialsPage::edit_selected);
+    connect(suppliers_button_, &QPushButton::clicked, this, &MaterialsPage::open_suppliers);
+    connect(trade_button_, &QPushButton::clicked, this, &MaterialsPage::open_trade_history);
     connect(new_button_, &QPushButton::clicked, this, &MaterialsPage::new_material);
     connect(edit_button_, &QPushButton::clicked, this, &MaterialsPage::edit_selected);
     connect(entry_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Entry); });
     connect(exit_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Exit); });
-    connect(adjust_button_, &QPushButton::clicked, this, [this] { movement_selected(MovementType::Adjustment); });
+    connect(adjust_button_, &QPushButton::clicked, this,
+            [this] { movement_selected(MovementType::Adjustment); });
     connect(scanner_button_, &QPushButton::clicked, this, &MaterialsPage::open_scanner);
     connect(label_button_, &QPushButton::clicked, this, &MaterialsPage::export_selected_label);
 
@@ -275,6 +289,16 @@ void MaterialsPage::movement_selected(MovementType movement_type) {
     if (dialog.exec() == QDialog::Accepted) {
         announce_change();
     }
+}
+
+void MaterialsPage::open_suppliers() {
+    almacenario::open_supplier_manager(this, services_);
+    refresh();
+}
+
+void MaterialsPage::open_trade_history() {
+    almacenario::open_trade_history(this, services_);
+    announce_change();
 }
 
 void MaterialsPage::open_scanner() {

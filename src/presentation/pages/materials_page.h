@@ -39,6 +39,9 @@ public:
     void apply_search();
 
     void new_material();
+    // "Proveedores": the supplier manager; "Compras / ventas": the trade history of every article.
+    void open_suppliers();
+    void open_trade_history();
     void edit_selected();
     void movement_selected(MovementType movement_type);
     // "Escáner" and F8: the scanner dialog; an article it asks to open goes to the article manager.
@@ -61,6 +64,8 @@ public:
     MaterialTableModel* model() const { return model_; }
     QLabel* count_label() const { return count_label_; }
     QPushButton* new_button() const { return new_button_; }
+    QPushButton* suppliers_button() const { return suppliers_button_; }
+    QPushButton* trade_button() const { return trade_button_; }
     QPushButton* edit_button() const { return edit_button_; }
     QPushButton* entry_button() const { return entry_button_; }
     QPushButton* exit_button() const { return exit_button_; }
@@ -84,6 +89,8 @@ private:
     QComboBox* location_filter_ = nullptr;
     QComboBox* status_filter_ = nullptr;
     QPushButton* new_button_ = nullptr;
+    QPushButton* suppliers_button_ = nullptr;
+    QPushButton* trade_button_ = nullptr;
     QTableView* table_ = nullptr;
     MaterialTableModel* model_ = nullptr;
     QPushButton* edit_button_ = nullptr;

@@ -177,7 +177,7 @@ QLabel#PageTitle:disabled, QLabel#PageSubtitle:disabled, QLabel#SectionTitle:dis
 QLabel#MetricValue:disabled, QLabel#MetricLabel:disabled {
     color: @text_disabled;
 }
-QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {
+QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateTimeEdit {
     background-color: @background_sidebar;
     color: @text_primary;
     border: 1px solid @border_default;
@@ -200,7 +200,7 @@ QDoubleSpinBox::down-button:hover {
 QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { image: url(@spin_plus_image); width: 13px; height: 13px; }
 QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { image: url(@spin_minus_image); width: 13px; height: 13px; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled,
-QComboBox:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QDateEdit:disabled {
+QComboBox:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QDateTimeEdit:disabled {
     background-color: @background_button_disabled;
     border-color: @border_disabled;
 }
@@ -211,17 +211,17 @@ QDoubleSpinBox::down-button:disabled {
     background-color: @border_hover;
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus,
-QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus, QDateEdit:focus {
+QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus, QDateTimeEdit:focus {
     border-color: @primary_focus;
 }
-QDateEdit::drop-down {
+QDateTimeEdit::drop-down {
     subcontrol-origin: padding;
     subcontrol-position: center right;
     width: 20px;
     border: none;
     background-color: transparent;
 }
-QDateEdit::down-arrow { image: url(@combo_arrow_image); width: 10px; height: 6px; }
+QDateTimeEdit::down-arrow { image: url(@combo_arrow_image); width: 10px; height: 6px; }
 QComboBox::drop-down {
     subcontrol-origin: padding;
     subcontrol-position: center right;
