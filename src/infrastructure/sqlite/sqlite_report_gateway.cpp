@@ -99,7 +99,9 @@ void fill_resulting_stock(Connection& connection, std::vector<Movement>& rows,
     }
     Statement newer = connection.prepare(
         QStringLiteral("SELECT id, delta FROM movements WHERE material_id = ? AND id > ? ORDER BY id DESC"));
-    for (auto& [material_id, article_rows] : by_article) {
+    for (auto& entry : by_article) {
+        const Id material_id = entry.first;
+        std::vector<Movement*>& article_rows = entry.second;  // a lambda below captures it
         std::sort(article_rows.begin(), article_rows.end(),
                   [](const Movement* a, const Movement* b) { return a->id > b->id; });
         newer.reset();
