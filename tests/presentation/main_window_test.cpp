@@ -432,6 +432,10 @@ public:
     QString export_materials_csv(const std::optional<QString>&, const ProgressCallback&) override {
         return {};
     }
+    QString export_purchase_list(const std::optional<QString>&,
+                                 const std::vector<ReplenishmentRow>&) override {
+        return {};
+    }
 };
 
 TEST_F(MainWindowTest, StatusBarSaysWhenTheLastAutomaticBackupFailed) {

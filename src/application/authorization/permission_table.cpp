@@ -34,6 +34,7 @@ std::vector<OperationPermission> _build_table() {
 
         {SERVICE_MAINTENANCE, NONE, {"verify_backup"}},
         {SERVICE_MAINTENANCE, PERM_EXPORT, {"export_xlsx", "export_materials_csv"}},
+        {SERVICE_MAINTENANCE, PERM_EXPORT, {"export_purchase_list"}},
         {SERVICE_MAINTENANCE, PERM_BACKUP, {"create_backup", "restore_backup"}},
 
         {SERVICE_ASSETS, NONE, {"prepare_photo", "photo_data", "qr_svg", "barcode_svg"}},
@@ -47,8 +48,7 @@ std::vector<OperationPermission> _build_table() {
          {"list_suppliers", "get_supplier", "list_material_suppliers", "list_supplier_prices",
           "list_tariff_prices", "list_customer_types", "list_tags", "list_location_balances",
           "list_location_contents", "list_transfers", "list_trade_documents", "count_trade_documents",
-          "get_trade_lines",
-          "economic_summary"}},
+          "get_trade_lines", "economic_summary"}},
         {SERVICE_COMMERCIAL,
          PERM_COMMERCIAL_MANAGE,
          {"save_supplier", "delete_supplier", "set_material_supplier", "remove_material_supplier",
