@@ -2,7 +2,8 @@
 
 namespace almacenario {
 
-IdTextTableModel::IdTextTableModel(const QStringList& headers, QObject* parent) : RecordTableModel(parent) {
+IdTextTableModel::IdTextTableModel(const QStringList& headers, int first_number_column, QObject* parent)
+    : RecordTableModel(parent), first_number_column_(first_number_column) {
     for (int column = 0; column < headers.size(); ++column) {
         add_column(column, headers[column]);
     }
@@ -25,6 +26,10 @@ QVariant IdTextTableModel::data(const QModelIndex& index, int role) const {
     const IdTextRow& row = rows_[static_cast<std::size_t>(index.row())];
     if (role == ID_ROLE) {
         return index.column() == 0 ? id_data(row.id) : QVariant();
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return index.column() >= first_number_column_ ? static_cast<int>(Qt::AlignRight | Qt::AlignVCenter)
+                                                      : QVariant();
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != SORT_ROLE) {
         return {};

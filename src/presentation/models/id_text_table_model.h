@@ -15,12 +15,13 @@ struct IdTextRow {
 };
 
 // A read-only table of ready texts (shown as they are) whose rows carry a record id in ID_ROLE of
-// column 0; the header texts are replaceable so the translation manager can translate them.
+// column 0; the header texts are replaceable so the translation manager can translate them. Columns
+// from `first_number_column` on hold quantities and are aligned to the right.
 class IdTextTableModel : public RecordTableModel {
     Q_OBJECT
 
 public:
-    explicit IdTextTableModel(const QStringList& headers, QObject* parent = nullptr);
+    IdTextTableModel(const QStringList& headers, int first_number_column, QObject* parent = nullptr);
 
     void set_rows(std::vector<IdTextRow> rows);
     const std::vector<IdTextRow>& rows() const { return rows_; }
@@ -30,6 +31,7 @@ public:
 
 private:
     std::vector<IdTextRow> rows_;
+    int first_number_column_;
 };
 
 // The rows `selection` touches, each once and in table order, however many of its cells are selected

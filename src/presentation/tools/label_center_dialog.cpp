@@ -89,7 +89,7 @@ LabelCenterDialog::LabelCenterDialog(const AuthorizedServices& services, AppPath
     layout->addLayout(options);
 
     model_ = new IdTextTableModel(
-        {QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Stock")}, this);
+        {QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Stock")}, 2, this);
     table_ = new QTableView(this);
     table_->setModel(model_);
     apply_table_defaults(*table_);

@@ -42,7 +42,7 @@ ReplenishmentDialog::ReplenishmentDialog(const AuthorizedServices& services, App
     model_ =
         new IdTextTableModel({QStringLiteral("Código"), QStringLiteral("Artículo"), QStringLiteral("Stock"),
                               QStringLiteral("Mínimo"), QStringLiteral("Cantidad sugerida")},
-                             this);
+                             2, this);
     table_ = new QTableView(this);
     table_->setModel(model_);
     apply_table_defaults(*table_);
