@@ -1,5 +1,5 @@
-#include "application/authorization/authorized_services.h"
 #include "app/build_services.h"
+#include "application/authorization/authorized_services.h"
 
 #include "application/application_services.h"
 #include "application/assets/material_asset_api.h"
@@ -80,6 +80,8 @@ public:
     MOCK_METHOD(QString, export_xlsx, (const std::optional<QString>&, const ProgressCallback&), (override));
     MOCK_METHOD(QString, export_materials_csv, (const std::optional<QString>&, const ProgressCallback&),
                 (override));
+    MOCK_METHOD(QString, export_purchase_list,
+                (const std::optional<QString>&, const std::vector<ReplenishmentRow>&), (override));
 };
 
 class MockMaterialAssetApi : public MaterialAssetApi {
@@ -266,6 +268,7 @@ std::vector<OperationCase> operation_cases() {
         MAINTENANCE_CASE(restore_backup, PERM_BACKUP, QStringLiteral("copia.db"), {}),
         MAINTENANCE_CASE(export_xlsx, PERM_EXPORT, std::nullopt, {}),
         MAINTENANCE_CASE(export_materials_csv, PERM_EXPORT, QStringLiteral("a.csv"), {}),
+        MAINTENANCE_CASE(export_purchase_list, PERM_EXPORT, QStringLiteral("r.csv"), {}),
 
         ASSETS_CASE(prepare_photo, NONE, QStringLiteral("foto.jpg")),
         ASSETS_CASE(photo_data, NONE, 1),
@@ -403,7 +406,7 @@ TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
     for (const auto& s : samples) {
         EXPECT_EQ(required_permission(s.service, s.operation), s.permission) << s.operation;
     }
-    EXPECT_EQ(permission_table().size(), 29u + 5u + 7u + 3u + 28u + 13u + 5u);
+    EXPECT_EQ(permission_table().size(), 29u + 6u + 7u + 3u + 28u + 13u + 5u);
 }
 
 TEST(Authorization, AnOperationMissingFromTheTableFailsClosed) {

@@ -47,6 +47,12 @@ public:
         data.materials = materials;
         return destination;
     }
+    QString export_purchase_list(const QString& destination,
+                                 const std::vector<ReplenishmentRow>& rows) override {
+        purchase_list = rows;
+        return destination;
+    }
+    std::vector<ReplenishmentRow> purchase_list;
 };
 
 struct MaintenanceFixture : ::testing::Test {
@@ -72,6 +78,10 @@ TEST_F(MaintenanceFixture, DefaultNamesCarryTheLocalTimeStampInTheirFolders) {
     EXPECT_EQ(service.export_xlsx(), exports_folder + QStringLiteral("/almacenario_20240131_070509.xlsx"));
     EXPECT_EQ(service.export_materials_csv(),
               exports_folder + QStringLiteral("/materiales_20240131_070509.csv"));
+    const std::vector<ReplenishmentRow> rows{{7, QStringLiteral("A-1"), QStringLiteral("Arandela"), 1, 5, 4}};
+    EXPECT_EQ(service.export_purchase_list(std::nullopt, rows),
+              exports_folder + QStringLiteral("/reposicion_20240131_070509.csv"));
+    EXPECT_EQ(exporter->purchase_list, rows);
 
     const QString source = sqlite.temp.folder() + QStringLiteral("/copia.db");
     QFile(source).open(QIODevice::WriteOnly);

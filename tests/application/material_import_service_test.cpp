@@ -37,6 +37,10 @@ public:
     QString export_materials_csv(const std::optional<QString>& d, const ProgressCallback& p) override {
         return real_->export_materials_csv(d, p);
     }
+    QString export_purchase_list(const std::optional<QString>& d,
+                                 const std::vector<ReplenishmentRow>& rows) override {
+        return real_->export_purchase_list(d, rows);
+    }
 
 private:
     std::shared_ptr<MaintenanceApi> real_;

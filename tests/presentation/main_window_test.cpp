@@ -403,9 +403,11 @@ TEST_F(MainWindowTest, ToolsMenuOpensItsWindowsAndSavedSettingsTakeEffectAtOnce)
     for (QAction* action : window->tools_button()->menu()->actions()) {
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("Configuración"), QStringLiteral("Centro de informes"),
-                                    QStringLiteral("-"), QStringLiteral("Diagnóstico"), QStringLiteral("-"),
-                                    QStringLiteral("Ayuda"), QStringLiteral("Acerca de Almacenario")}));
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("Configuración"), QStringLiteral("Centro de etiquetas"),
+                           QStringLiteral("Reposición de stock"), QStringLiteral("Centro de informes"),
+                           QStringLiteral("-"), QStringLiteral("Diagnóstico"), QStringLiteral("-"),
+                           QStringLiteral("Ayuda"), QStringLiteral("Acerca de Almacenario")}));
 
     testing::when_modal<SettingsDialog>([](SettingsDialog* dialog) {
         dialog->language()->setCurrentIndex(dialog->language()->findData(QStringLiteral("de")));
@@ -430,6 +432,10 @@ public:
     QString restore_backup(const QString&, const ProgressCallback&) override { return {}; }
     QString export_xlsx(const std::optional<QString>&, const ProgressCallback&) override { return {}; }
     QString export_materials_csv(const std::optional<QString>&, const ProgressCallback&) override {
+        return {};
+    }
+    QString export_purchase_list(const std::optional<QString>&,
+                                 const std::vector<ReplenishmentRow>&) override {
         return {};
     }
 };

@@ -63,6 +63,10 @@ public:
     QString export_materials_csv(const std::optional<QString>&, const ProgressCallback&) override {
         return {};
     }
+    QString export_purchase_list(const std::optional<QString>&,
+                                 const std::vector<ReplenishmentRow>&) override {
+        return {};
+    }
 
     QStringList destinations;
     QString failure;

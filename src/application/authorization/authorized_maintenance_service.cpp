@@ -41,4 +41,10 @@ QString AuthorizedMaintenanceService::export_materials_csv(const std::optional<Q
     return service_->export_materials_csv(destination, progress);
 }
 
+QString AuthorizedMaintenanceService::export_purchase_list(const std::optional<QString>& destination,
+                                                           const std::vector<ReplenishmentRow>& rows) {
+    guard_.check("export_purchase_list");
+    return service_->export_purchase_list(destination, rows);
+}
+
 }  // namespace almacenario

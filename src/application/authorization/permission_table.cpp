@@ -34,6 +34,7 @@ std::vector<OperationPermission> _build_table() {
 
         {SERVICE_MAINTENANCE, NONE, {"verify_backup"}},
         {SERVICE_MAINTENANCE, PERM_EXPORT, {"export_xlsx", "export_materials_csv"}},
+        {SERVICE_MAINTENANCE, PERM_EXPORT, {"export_purchase_list"}},
         {SERVICE_MAINTENANCE, PERM_BACKUP, {"create_backup", "restore_backup"}},
 
         {SERVICE_ASSETS, NONE, {"prepare_photo", "photo_data", "qr_svg", "barcode_svg"}},

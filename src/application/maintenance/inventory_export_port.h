@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/inventory/replenishment.h"
 #include "application/maintenance/progress.h"
 #include "domain/records.h"
 
@@ -17,7 +18,7 @@ struct InventoryExportData {
     std::vector<Location> locations;
 };
 
-// The file side of the exports. Both write to a temporary file beside the destination and rename
+// The file side of the exports. Each writes to a temporary file beside the destination and rename
 // it, so a failure never destroys an earlier file of that name.
 class InventoryExportPort {
 public:
@@ -29,6 +30,9 @@ public:
     // The article list as CSV; returns the path written (extension forced to .csv).
     virtual QString export_materials_csv(const QString& destination, const std::vector<Material>& materials,
                                          const ProgressCallback& progress) = 0;
+    // The purchase list as CSV; returns the path written (extension forced to .csv).
+    virtual QString export_purchase_list(const QString& destination,
+                                         const std::vector<ReplenishmentRow>& rows) = 0;
 };
 
 }  // namespace almacenario

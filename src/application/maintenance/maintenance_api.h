@@ -1,9 +1,11 @@
 #pragma once
 
+#include "application/inventory/replenishment.h"
 #include "application/maintenance/progress.h"
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace almacenario {
 
@@ -22,6 +24,9 @@ public:
                                 const ProgressCallback& progress = {}) = 0;
     virtual QString export_materials_csv(const std::optional<QString>& destination = std::nullopt,
                                          const ProgressCallback& progress = {}) = 0;
+    // The purchase list of the replenishment window: the rows as given, as CSV.
+    virtual QString export_purchase_list(const std::optional<QString>& destination,
+                                         const std::vector<ReplenishmentRow>& rows) = 0;
 };
 
 }  // namespace almacenario

@@ -101,4 +101,13 @@ QString MaintenanceService::export_materials_csv(const std::optional<QString>& d
                                            progress);
 }
 
+QString MaintenanceService::export_purchase_list(const std::optional<QString>& destination,
+                                                 const std::vector<ReplenishmentRow>& rows) {
+    const QString target = destination && !destination->trimmed().isEmpty()
+                               ? *destination
+                               : default_path(folders_.exports, QStringLiteral("reposicion_%1.csv"));
+    make_parent_folder(target);
+    return exporter_->export_purchase_list(target, rows);
+}
+
 }  // namespace almacenario

@@ -38,6 +38,8 @@ public:
                         const ProgressCallback& progress = {}) override;
     QString export_materials_csv(const std::optional<QString>& destination = std::nullopt,
                                  const ProgressCallback& progress = {}) override;
+    QString export_purchase_list(const std::optional<QString>& destination,
+                                 const std::vector<ReplenishmentRow>& rows) override;
 
 private:
     QString default_path(const QString& folder, const QString& pattern) const;

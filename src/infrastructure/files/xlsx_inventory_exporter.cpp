@@ -2,6 +2,7 @@
 
 #include "domain/closed_sets.h"
 #include "infrastructure/files/export_files.h"
+#include "infrastructure/files/purchase_list_csv.h"
 #include "infrastructure/files/xlsx_workbook.h"
 
 #include <QDir>
@@ -151,6 +152,11 @@ QString XlsxInventoryExporter::export_materials_csv(const QString& destination,
                                      .toStdString());
     }
     return target;
+}
+
+QString XlsxInventoryExporter::export_purchase_list(const QString& destination,
+                                                    const std::vector<ReplenishmentRow>& rows) {
+    return write_purchase_list_csv(destination, rows);
 }
 
 }  // namespace almacenario

@@ -8,6 +8,8 @@
 #include "presentation/tools/about_dialog.h"
 #include "presentation/tools/auto_backup_controller.h"
 #include "presentation/tools/diagnostics_dialog.h"
+#include "presentation/tools/label_center_dialog.h"
+#include "presentation/tools/replenishment_dialog.h"
 #include "presentation/tools/settings_dialog.h"
 
 #include <QAction>
@@ -46,6 +48,16 @@ void open_public_settings(MainWindow& window) {
 
 void add_tools_actions(QMenu* menu, MainWindow& window) {
     add(menu, window, QStringLiteral("Configuración"), &open_public_settings);
+    add(menu, window, QStringLiteral("Centro de etiquetas"), [](MainWindow& owner) {
+        run_dialog<LabelCenterDialog>(owner, [&] {
+            return std::make_unique<LabelCenterDialog>(owner.services(), owner.paths(), &owner);
+        });
+    });
+    add(menu, window, QStringLiteral("Reposición de stock"), [](MainWindow& owner) {
+        run_dialog<ReplenishmentDialog>(owner, [&] {
+            return std::make_unique<ReplenishmentDialog>(owner.services(), owner.paths(), &owner);
+        });
+    });
     add(menu, window, QStringLiteral("Centro de informes"), [](MainWindow& owner) {
         run_dialog<ReportCenterDialog>(owner, [&] {
             return std::make_unique<ReportCenterDialog>(owner.services(), owner.paths(), &owner);
