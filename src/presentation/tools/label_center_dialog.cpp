@@ -57,6 +57,7 @@ LabelCenterDialog::LabelCenterDialog(const AuthorizedServices& services, AppPath
     : QDialog(parent), services_(services), paths_(std::move(paths)) {
     setWindowTitle(TITLE);
     resize(860, 580);
+    setMinimumHeight(400);  // a few rows of the list besides the options
 
     auto* layout = new QVBoxLayout(this);
     auto* options = new QHBoxLayout();

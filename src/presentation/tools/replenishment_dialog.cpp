@@ -37,6 +37,8 @@ ReplenishmentDialog::ReplenishmentDialog(const AuthorizedServices& services, App
     }
     setWindowTitle(TITLE);
     resize(820, 520);
+    // Room for every column title and a few rows in every language.
+    setMinimumSize(680, 360);
 
     auto* layout = new QVBoxLayout(this);
     model_ =
