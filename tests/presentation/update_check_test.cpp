@@ -459,5 +459,30 @@ TEST_F(UpdateCheckTest, BoxesShowTheServersTextAsPlainText) {
     EXPECT_EQ(seen.text, QStringLiteral("<b>Arreglos</b>"));
 }
 
+TEST_F(UpdateCheckTest, ScreenshotsOfTheUpdateBoxes) {
+    const QString folder = qEnvironmentVariable("ALMACENARIO_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "ALMACENARIO_SCREENSHOT_DIR not set";
+    }
+    publish(QStringLiteral("shots.json"), QStringLiteral("1.3.0"), address(QStringLiteral("package.deb")),
+            QByteArray(30000, 'p'));
+    UpdateCheckEnvironment boxes = environment(QStringLiteral("shots.json"));
+    boxes.ask = &ask_update_question;
+    boxes.show_message = &show_update_message;
+    int shot = 0;
+    const std::function<void(QMessageBox*)> grab_and_accept = [&](QMessageBox* box) {
+        box->grab().save(QDir(folder).filePath(QStringLiteral("update_%1.png").arg(++shot)));
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        (yes != nullptr ? yes : box->button(QMessageBox::Ok))->click();
+        if (shot == 1) {
+            testing::when_modal<QMessageBox>(grab_and_accept);
+        }
+    };
+    testing::when_modal<QMessageBox>(grab_and_accept);
+    check_for_updates(nullptr, paths_, maintenance_, false, boxes);
+    EXPECT_EQ(shot, 2);
+    EXPECT_EQ(opened_.size(), 1);
+}
+
 }  // namespace
 }  // namespace almacenario

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int MAX_REDIRECTS = 5;
 
-enum class Outcome { Finished, TimedOut, RedirectRefused, Cancelled, Stopped };
+enum class Outcome { Finished, TimedOut, RedirectRefused, Stopped };
 
 // What happens to the bytes as they arrive: false stops the transfer (`Stopped`).
 using Sink = std::function<bool(const QByteArray& chunk, qint64 received, qint64 total)>;
@@ -49,18 +49,20 @@ void throw_on_failure(const Transfer& transfer) {
             throw UpdateError(QStringLiteral("El servidor de actualizaciones no ha respondido a tiempo."));
         case Outcome::RedirectRefused:
             refuse_redirect(transfer.refused_address);
-        case Outcome::Cancelled:
-            throw UpdateCancelled{};
         case Outcome::Stopped:
         case Outcome::Finished:
             break;
     }
-    if (transfer.outcome == Outcome::Finished && transfer.error != QNetworkReply::NoError) {
-        throw UpdateError(connection_failure(transfer.error_text));
+    if (transfer.outcome != Outcome::Finished) {
+        return;
     }
-    if (transfer.outcome == Outcome::Finished && (transfer.status < 200 || transfer.status > 299)) {
+    // A server that answered says why; otherwise the connection itself failed.
+    if (transfer.status != 0 && (transfer.status < 200 || transfer.status > 299)) {
         throw UpdateError(QStringLiteral("El servidor de actualizaciones ha respondido con el error %1.")
                               .arg(transfer.status));
+    }
+    if (transfer.error != QNetworkReply::NoError || transfer.status == 0) {
+        throw UpdateError(connection_failure(transfer.error_text));
     }
 }
 
