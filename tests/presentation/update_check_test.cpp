@@ -4,19 +4,27 @@
 #include "shell_test_support.h"
 
 #include "app/app_paths.h"
+#include "app/build_services.h"
 #include "app/settings.h"
+#include "application/auth/auth_records.h"
 #include "application/auth/auth_session.h"
+#include "application/auth/auth_settings.h"
+#include "application/authorization/authorized_services.h"
 #include "application/maintenance/maintenance_api.h"
 #include "application/updates/update_service.h"
+#include "presentation/main_window.h"
 
+#include <QAction>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -334,6 +342,55 @@ TEST_F(UpdateCheckTest, AnsweringNoOrAWithheldBackupInstallsNothing) {
     maintenance_.refuse = true;
     check(QStringLiteral("declined.json"));
     expect_refused(QStringLiteral("No tienes permisos para realizar esta acción."));
+}
+
+// The menu entry backs up through the window's own services: the session's rights decide.
+TEST_F(UpdateCheckTest, FromTheMenuAUserWhoMayNotBackUpGetsTheRefusalAndNothingIsInstalled) {
+    testing::TempDatabase database;
+    const AppPaths paths = app_paths_for_root(database.folder());
+    paths.ensure();
+    const ApplicationServices services = build_services(
+        database.shared(), paths, AuthServiceOptions{.hash_iterations = PasswordHasher::MIN_ITERATIONS});
+    const AuthSession system = services.auth->system_session(SystemSessionPurpose::SmokeTest);
+    std::map<QString, Id> roles;
+    for (const Role& role : services.auth->list_roles(system)) {
+        roles[role.name] = role.id;
+    }
+    for (const QString& role : {QStringLiteral("Operador"), QStringLiteral("Administrador")}) {
+        services.auth->create_user(system, {.username = role.toLower(),
+                                            .display_name = role,
+                                            .password = QStringLiteral("clave-segura-1"),
+                                            .role_ids = {roles[role]}});
+    }
+    publish(QStringLiteral("menu.json"), QStringLiteral("1.3.0"), address(QStringLiteral("package.deb")),
+            "p");
+    const ScopedUpdateCheckEnvironment scoped(environment(QStringLiteral("menu.json")));
+    const auto run_from_menu = [&](const QString& username) {
+        const AuthSession session = services.auth->authenticate(username, QStringLiteral("clave-segura-1"));
+        MainWindow window(paths, authorize_services(services, session), session, services.auth);
+        for (QAction* action : window.tools_button()->menu()->actions()) {
+            if (action->text() == QStringLiteral("Buscar actualizaciones")) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu entry";
+    };
+
+    run_from_menu(QStringLiteral("operador"));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].kind, UpdateMessageKind::Warning);
+    EXPECT_EQ(shown_[0].text, QStringLiteral("No tienes permisos para realizar esta acción."));
+    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_EQ(quits_, 0);
+    EXPECT_TRUE(QDir(paths.backups).entryList({QStringLiteral("pre_update_*")}, QDir::Files).isEmpty());
+
+    shown_.clear();
+    run_from_menu(QStringLiteral("administrador"));
+    EXPECT_EQ(QDir(paths.backups).entryList({QStringLiteral("pre_update_*")}, QDir::Files),
+              QStringList{QStringLiteral("pre_update_20260506_070809.db")});
+    EXPECT_EQ(opened_.size(), 1);
+    EXPECT_EQ(quits_, 1);
 }
 
 TEST_F(UpdateCheckTest, AManifestWithoutTheMakersSignatureOffersNoDownload) {
