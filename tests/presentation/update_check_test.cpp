@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -43,7 +44,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(os.path.join(root, "agents.log"), "a") as log:
             log.write(self.path + " " + self.headers.get("User-Agent", "") + "\n")
         url = urllib.parse.urlsplit(self.path)
-        if url.path == "/hang.json":
+        if url.path.startswith("/hang"):
             time.sleep(30)
             return
         if url.path.startswith("/go/"):
@@ -51,6 +52,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Location", urllib.parse.parse_qs(url.query)["to"][0])
             self.send_header("Content-Length", "0")
             self.end_headers()
+            return
+        if url.path.startswith("/slow/"):
+            self.send_response(200)
+            self.send_header("Content-Length", "60000")
+            self.end_headers()
+            try:
+                for _ in range(60):
+                    self.wfile.write(b"s" * 1000)
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            except OSError:
+                pass
             return
         if url.path.startswith("/endless/"):
             self.send_response(200)
@@ -427,6 +440,21 @@ TEST_F(UpdateCheckTest, APackageWhoseDigestDiffersIsDeletedAndNeverOpened) {
     expect_refused(QStringLiteral("La firma SHA256 de la actualización no coincide."));
 }
 
+TEST_F(UpdateCheckTest, CancellingTheDownloadStopsQuietlyAndLeavesNoFile) {
+    publish(QStringLiteral("slow.json"), QStringLiteral("1.3.0"), address(QStringLiteral("slow/p.deb")), "p");
+    bool cancelled = false;
+    testing::when_modal<QProgressDialog>([&](QProgressDialog* progress) {
+        cancelled = true;
+        progress->cancel();
+    });
+    check(QStringLiteral("slow.json"));
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_TRUE(maintenance_.backups.isEmpty());
+    EXPECT_FALSE(QFile::exists(package_path(QStringLiteral("1.3.0"))));
+}
+
 TEST_F(UpdateCheckTest, RedirectsAwayFromAllowedHostsOrToPlainHttpAreRefused) {
     const struct {
         QString target;
@@ -468,7 +496,17 @@ TEST_F(UpdateCheckTest, AServerThatNeverAnswersTimesOutAndASilentCheckShowsNoBox
     check_for_updates(nullptr, paths_, maintenance_, false, hanging);
     expect_refused(QStringLiteral("El servidor de actualizaciones no ha respondido a tiempo."));
 
+    // The wait for the package's data has its own time-out.
     shown_.clear();
+    publish(QStringLiteral("stalled_package.json"), QStringLiteral("1.3.0"),
+            address(QStringLiteral("hang/p.deb")), "p");
+    UpdateCheckEnvironment hanging_package = environment(QStringLiteral("stalled_package.json"));
+    hanging_package.endpoint.download_timeout_ms = 300;
+    check_for_updates(nullptr, paths_, maintenance_, false, hanging_package);
+    expect_refused(QStringLiteral("El servidor de actualizaciones no ha respondido a tiempo."));
+
+    shown_.clear();
+    questions_.clear();
     check_for_updates(nullptr, paths_, maintenance_, true, hanging);
     check(QStringLiteral("missing.json"), true);
     EXPECT_TRUE(shown_.empty());
