@@ -15,6 +15,7 @@ PACKAGES=(
     libzint-dev libzxing-dev poppler-utils
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth python3
+    openssl ca-certificates
     desktop-file-utils appstream dpkg-dev clang-format time unzip
 )
 

@@ -406,7 +406,8 @@ TEST_F(MainWindowTest, ToolsMenuOpensItsWindowsAndSavedSettingsTakeEffectAtOnce)
     EXPECT_EQ(entries,
               (QStringList{QStringLiteral("Configuración"), QStringLiteral("Centro de etiquetas"),
                            QStringLiteral("Reposición de stock"), QStringLiteral("Centro de informes"),
-                           QStringLiteral("-"), QStringLiteral("Diagnóstico"), QStringLiteral("-"),
+                           QStringLiteral("-"), QStringLiteral("Diagnóstico"),
+                           QStringLiteral("Buscar actualizaciones"), QStringLiteral("-"),
                            QStringLiteral("Ayuda"), QStringLiteral("Acerca de Almacenario")}));
 
     testing::when_modal<SettingsDialog>([](SettingsDialog* dialog) {

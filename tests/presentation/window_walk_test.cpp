@@ -31,6 +31,7 @@
 #include "presentation/startup/first_run_dialog.h"
 #include "presentation/theme/interactive_header_policy.h"
 #include "presentation/theme/theme.h"
+#include "presentation/tools/update_check.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -358,6 +359,26 @@ public slots:
     void open(const QUrl&) {}
 };
 
+// The update check from the menu asks this instead of the maker's server: the walk sees its answer.
+class UpToDateChannel final : public UpdateChannel {
+public:
+    explicit UpToDateChannel(QString version) : version_(std::move(version)) {}
+    QByteArray fetch_manifest() override { return "{\"version\": \"" + version_.toUtf8() + "\"}"; }
+    void download(const QUrl&, QIODevice&, const DownloadProgress&) override {}
+    bool signature_is_valid(const QByteArray&, const QByteArray&) const override { return false; }
+
+private:
+    QString version_;
+};
+
+UpdateCheckEnvironment up_to_date_updates() {
+    UpdateCheckEnvironment environment = default_update_check_environment();
+    environment.make_channel = [version = environment.running_version](const UpdateEndpoint&) {
+        return std::make_shared<UpToDateChannel>(version);
+    };
+    return environment;
+}
+
 class WindowWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -615,6 +636,7 @@ protected:
     bool made_here_ = false;
     UrlSink urls_;
     QFont previous_font_;
+    ScopedUpdateCheckEnvironment updates_{up_to_date_updates()};
 
     std::vector<QString> visited_;
     std::set<QString> skipped_;

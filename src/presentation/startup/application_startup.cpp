@@ -19,6 +19,7 @@
 #include "presentation/theme/theme.h"
 #include "presentation/theme/white_spin_arrow_style.h"
 #include "presentation/tools/tools_menu.h"
+#include "presentation/tools/update_check.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -265,6 +266,10 @@ StartedApplication create_application(int& argc, char** argv, StartupMode mode) 
     install_material_pages(*started.window);
     install_structure_pages(*started.window);
     start_auto_backups(*started.window, started.bootstrap.services.maintenance);
+    if (mode == StartupMode::Interactive) {
+        schedule_startup_update_check(started.window.get(), started.bootstrap.paths,
+                                      started.bootstrap.services.maintenance);
+    }
     return started;
 }
 

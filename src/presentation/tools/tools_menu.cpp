@@ -11,6 +11,7 @@
 #include "presentation/tools/label_center_dialog.h"
 #include "presentation/tools/replenishment_dialog.h"
 #include "presentation/tools/settings_dialog.h"
+#include "presentation/tools/update_check.h"
 
 #include <QAction>
 #include <QLabel>
@@ -68,6 +69,10 @@ void add_tools_actions(QMenu* menu, MainWindow& window) {
         run_dialog<DiagnosticsDialog>(owner, [&] {
             return std::make_unique<DiagnosticsDialog>(owner.paths(), owner.services().maintenance, &owner);
         });
+    });
+    add(menu, window, QStringLiteral("Buscar actualizaciones"), [](MainWindow& owner) {
+        // The window's own maintenance service: a user who may not back up gets the refusal here.
+        check_for_updates(&owner, owner.paths(), *owner.services().maintenance, false);
     });
     menu->addSeparator();
     add(menu, window, QStringLiteral("Ayuda"), [](MainWindow& owner) {
