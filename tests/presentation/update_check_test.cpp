@@ -144,6 +144,10 @@ public:
     QString export_materials_csv(const std::optional<QString>&, const ProgressCallback&) override {
         return {};
     }
+    QString export_purchase_list(const std::optional<QString>&,
+                                 const std::vector<ReplenishmentRow>&) override {
+        return {};
+    }
 
     QStringList backups;
     bool refuse = false;
