@@ -130,9 +130,11 @@ public:
     MOCK_METHOD(ScanMatch, resolve_scan, (const QString&), (override));
     MOCK_METHOD(QString, export_material_labels, (const std::vector<Id>&, const QString&, int), (override));
     MOCK_METHOD(QString, export_material_labels_custom,
-                (const std::vector<Id>&, const QString&, int, const QString&, const QString&, bool),
+                (const std::vector<Id>&, const QString&, int, const QString&, const QString&, bool,
+                 const ProgressCallback&),
                 (override));
-    MOCK_METHOD(QString, export_location_labels, (const std::vector<Id>&, const QString&, int), (override));
+    MOCK_METHOD(QString, export_location_labels,
+                (const std::vector<Id>&, const QString&, int, const ProgressCallback&), (override));
 };
 
 struct Mocks {

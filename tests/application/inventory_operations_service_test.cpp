@@ -31,8 +31,11 @@ public:
     MOCK_METHOD(std::optional<Id>, first_missing_material, (const std::vector<Id>&), (override));
     MOCK_METHOD(QString, export_material_labels, (const std::vector<Id>&, const QString&, int), (override));
     MOCK_METHOD(QString, export_material_labels_custom,
-                (const std::vector<Id>&, const QString&, int, LabelSize, LabelCodeMode, bool), (override));
-    MOCK_METHOD(QString, export_location_labels, (const std::vector<Id>&, const QString&, int), (override));
+                (const std::vector<Id>&, const QString&, int, LabelSize, LabelCodeMode, bool,
+                 const ProgressCallback&),
+                (override));
+    MOCK_METHOD(QString, export_location_labels,
+                (const std::vector<Id>&, const QString&, int, const ProgressCallback&), (override));
 };
 
 // Real catalogue and inventory services (articles 1 and 2, location 1) in front of a mock store, so
@@ -58,12 +61,12 @@ protected:
 TEST_F(LabelRequests, DistinctIdsInFirstOccurrenceOrderReachTheStore) {
     EXPECT_CALL(*gateway, first_missing_material(ElementsAre(2, 1))).WillOnce(Return(std::nullopt));
     EXPECT_CALL(*gateway, export_material_labels_custom(ElementsAre(2, 1), QStringLiteral("x.pdf"), 3,
-                                                        LabelSize::Small, LabelCodeMode::Barcode, false))
+                                                        LabelSize::Small, LabelCodeMode::Barcode, false, _))
         .WillOnce(Return(QStringLiteral("x.pdf")));
     EXPECT_EQ(ops.export_material_labels_custom({2, 1, 2, 1}, QStringLiteral("x.pdf"), 3,
                                                 QStringLiteral("small"), QStringLiteral("barcode"), false),
               QStringLiteral("x.pdf"));
-    EXPECT_CALL(*gateway, export_location_labels(ElementsAre(location), _, 1)).WillOnce(Return(QString()));
+    EXPECT_CALL(*gateway, export_location_labels(ElementsAre(location), _, 1, _)).WillOnce(Return(QString()));
     ops.export_location_labels({location, location}, QStringLiteral("u.pdf"));
 }
 

@@ -35,6 +35,11 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+QByteArray read_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 int page_count(const QString& pdf) {
     const QString info = run(QStringLiteral("pdfinfo"), {pdf});
     for (const QString& line : info.split(QLatin1Char('\n'))) {
@@ -364,8 +369,33 @@ TEST_F(LabelSheets, LargeSelectionsAreReadWhole) {
               QStringLiteral("Alguno de los artículos seleccionados ya no existe."));
     ids.pop_back();
     ids.resize(2000);
-    gateway.export_material_labels_custom(ids, pdf, 1, LabelSize::Small, LabelCodeMode::Qr, false);
+    std::vector<ProgressStep> steps;
+    const ProgressCallback record = [&](const ProgressStep& step) {
+        steps.push_back(step);
+        return true;
+    };
+    gateway.export_material_labels_custom(ids, pdf, 1, LabelSize::Small, LabelCodeMode::Qr, false, record);
     EXPECT_EQ(page_count(pdf), 50);
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps.front().done, 0);
+    EXPECT_EQ(steps.back().done, 2000);
+    EXPECT_EQ(steps.back().total, 2000);
+
+    // Stopped half-way: the sheet written before is left as it was.
+    const QByteArray before = read_bytes(pdf);
+    const ProgressCallback stop_half_way = [](const ProgressStep& step) { return step.done < 1000; };
+    EXPECT_THROW(gateway.export_material_labels_custom(ids, pdf, 2, LabelSize::Large, LabelCodeMode::Both,
+                                                       true, stop_half_way),
+                 OperationCancelledError);
+    EXPECT_EQ(read_bytes(pdf), before);
+    Id shelf = 0;
+    s.temp.db().write([&](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO locations (name) VALUES ('Estante')"));
+        shelf = c.last_insert_id();
+    });
+    EXPECT_THROW(gateway.export_location_labels({shelf}, pdf, 1, [](const ProgressStep&) { return false; }),
+                 OperationCancelledError);
+    EXPECT_EQ(read_bytes(pdf), before);
 }
 
 }  // namespace

@@ -72,16 +72,17 @@ QString AuthorizedInventoryOperationsService::export_material_labels(const std::
 
 QString AuthorizedInventoryOperationsService::export_material_labels_custom(
     const std::vector<Id>& material_ids, const QString& destination, int copies, const QString& size,
-    const QString& code_mode, bool include_location) {
+    const QString& code_mode, bool include_location, const ProgressCallback& progress) {
     guard_.check("export_material_labels_custom");
     return service_->export_material_labels_custom(material_ids, destination, copies, size, code_mode,
-                                                   include_location);
+                                                   include_location, progress);
 }
 
 QString AuthorizedInventoryOperationsService::export_location_labels(const std::vector<Id>& location_ids,
-                                                                     const QString& destination, int copies) {
+                                                                     const QString& destination, int copies,
+                                                                     const ProgressCallback& progress) {
     guard_.check("export_location_labels");
-    return service_->export_location_labels(location_ids, destination, copies);
+    return service_->export_location_labels(location_ids, destination, copies, progress);
 }
 
 }  // namespace almacenario

@@ -32,9 +32,10 @@ public:
     QString export_material_labels_custom(const std::vector<Id>& material_ids, const QString& destination,
                                           int copies = 1, const QString& size = QStringLiteral("medium"),
                                           const QString& code_mode = QStringLiteral("both"),
-                                          bool include_location = true) override;
+                                          bool include_location = true,
+                                          const ProgressCallback& progress = {}) override;
     QString export_location_labels(const std::vector<Id>& location_ids, const QString& destination,
-                                   int copies = 1) override;
+                                   int copies = 1, const ProgressCallback& progress = {}) override;
 
 private:
     std::shared_ptr<InventoryOperationsApi> service_;

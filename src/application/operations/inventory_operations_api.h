@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/maintenance/progress.h"
 #include "application/operations/inventory_operations_records.h"
 
 #include <QString>
@@ -38,9 +39,10 @@ public:
                                                   const QString& destination, int copies = 1,
                                                   const QString& size = QStringLiteral("medium"),
                                                   const QString& code_mode = QStringLiteral("both"),
-                                                  bool include_location = true) = 0;
+                                                  bool include_location = true,
+                                                  const ProgressCallback& progress = {}) = 0;
     virtual QString export_location_labels(const std::vector<Id>& location_ids, const QString& destination,
-                                           int copies = 1) = 0;
+                                           int copies = 1, const ProgressCallback& progress = {}) = 0;
 };
 
 }  // namespace almacenario

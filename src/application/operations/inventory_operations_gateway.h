@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/maintenance/progress.h"
 #include "application/operations/inventory_operations_records.h"
 
 #include <QString>
@@ -36,9 +37,10 @@ public:
                                            int copies) = 0;
     virtual QString export_material_labels_custom(const std::vector<Id>& material_ids,
                                                   const QString& destination, int copies, LabelSize size,
-                                                  LabelCodeMode code_mode, bool include_location) = 0;
+                                                  LabelCodeMode code_mode, bool include_location,
+                                                  const ProgressCallback& progress) = 0;
     virtual QString export_location_labels(const std::vector<Id>& location_ids, const QString& destination,
-                                           int copies) = 0;
+                                           int copies, const ProgressCallback& progress) = 0;
 };
 
 }  // namespace almacenario

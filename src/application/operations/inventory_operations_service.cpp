@@ -164,20 +164,19 @@ QString InventoryOperationsService::export_material_labels(const std::vector<Id>
     return gateway_->export_material_labels(ids, destination, copies);
 }
 
-QString InventoryOperationsService::export_material_labels_custom(const std::vector<Id>& material_ids,
-                                                                  const QString& destination, int copies,
-                                                                  const QString& size,
-                                                                  const QString& code_mode_name,
-                                                                  bool include_location) {
+QString InventoryOperationsService::export_material_labels_custom(
+    const std::vector<Id>& material_ids, const QString& destination, int copies, const QString& size,
+    const QString& code_mode_name, bool include_location, const ProgressCallback& progress) {
     const std::vector<Id> ids = checked_materials(material_ids, copies);
     const LabelSize checked_size = label_size(size);
     const LabelCodeMode mode = code_mode(code_mode_name);
     return gateway_->export_material_labels_custom(ids, destination, copies, checked_size, mode,
-                                                   include_location);
+                                                   include_location, progress);
 }
 
 QString InventoryOperationsService::export_location_labels(const std::vector<Id>& location_ids,
-                                                           const QString& destination, int copies) {
+                                                           const QString& destination, int copies,
+                                                           const ProgressCallback& progress) {
     const std::vector<Id> ids = distinct(location_ids);
     if (ids.empty()) {
         throw ValidationError(QStringLiteral("Selecciona al menos una ubicación."));
@@ -186,7 +185,7 @@ QString InventoryOperationsService::export_location_labels(const std::vector<Id>
     for (const Id id : ids) {
         catalog_->get_location(id);
     }
-    return gateway_->export_location_labels(ids, destination, copies);
+    return gateway_->export_location_labels(ids, destination, copies, progress);
 }
 
 }  // namespace almacenario

@@ -341,9 +341,16 @@ void ensure_gui_application() {
     }
 }
 
-// Writes one page per `positions.size()` labels; label i uses layouts[i / copies].
-void write_sheet(const QString& destination, const std::vector<LabelLayout>& layouts, int copies,
-                 const std::vector<QRectF>& positions) {
+const QString LABEL_SHEET_STAGE = QStringLiteral("Generando etiquetas…");
+// Labels between two progress reports: about one page of the smallest size.
+constexpr std::size_t LABELS_PER_REPORT = 64;
+
+// Writes one page per `positions.size()` labels; record i is laid out by `layout_of(i, box)` when
+// its turn comes and printed `copies` times in a row, so that no more than one record's codes are
+// ever held at once, however many labels the sheet has.
+template <typename LayoutOf>
+void write_sheet(const QString& destination, std::size_t count, const LayoutOf& layout_of, int copies,
+                 const std::vector<QRectF>& positions, const ProgressCallback& progress) {
     ensure_gui_application();
     const QFileInfo target(destination);
     if (!QDir().mkpath(target.absolutePath())) {
@@ -357,6 +364,7 @@ void write_sheet(const QString& destination, const std::vector<LabelLayout>& lay
                                      .arg(destination, file.errorString())
                                      .toStdString());
     }
+    const auto total = static_cast<std::int64_t>(count);
     {
         QPdfWriter pdf(&file);
         pdf.setResolution(PDF_RESOLUTION);
@@ -370,7 +378,12 @@ void write_sheet(const QString& destination, const std::vector<LabelLayout>& lay
         }
         painter.setRenderHint(QPainter::Antialiasing, false);
         std::size_t slot = 0;
-        for (const LabelLayout& layout : layouts) {
+        for (std::size_t record = 0; record < count; ++record) {
+            if (record % LABELS_PER_REPORT == 0) {
+                // A cancelled sheet is never committed: any earlier file stays as it was.
+                report_progress(progress, {LABEL_SHEET_STAGE, static_cast<std::int64_t>(record), total});
+            }
+            const LabelLayout layout = layout_of(record, positions.front());
             for (int copy = 0; copy < copies; ++copy, ++slot) {
                 if (slot > 0 && slot % positions.size() == 0) {
                     pdf.newPage();
@@ -388,16 +401,7 @@ void write_sheet(const QString& destination, const std::vector<LabelLayout>& lay
                                      .arg(destination, file.errorString())
                                      .toStdString());
     }
-}
-
-template <typename Data, typename Layout>
-std::vector<LabelLayout> layouts_of(const std::vector<Data>& labels, const QRectF& box, Layout&& layout) {
-    std::vector<LabelLayout> layouts;
-    layouts.reserve(labels.size());
-    for (const Data& data : labels) {
-        layouts.push_back(layout(data, box));
-    }
-    return layouts;
+    report_progress(progress, {LABEL_SHEET_STAGE, total, total});
 }
 
 // A label's layout holding only its rounded outline.
@@ -509,26 +513,31 @@ std::vector<QRectF> sized_sheet_positions(LabelSize size) {
 void write_material_label_sheet(const QString& destination, const std::vector<MaterialLabelData>& labels,
                                 int copies) {
     ensure_gui_application();
-    const std::vector<QRectF> positions = standard_sheet_positions();
-    write_sheet(destination, layouts_of(labels, positions.front(), material_label_layout), copies, positions);
+    write_sheet(destination, labels.size(),
+                [&](std::size_t i, const QRectF& box) { return material_label_layout(labels[i], box); },
+                copies, standard_sheet_positions(), {});
 }
 
 void write_sized_material_label_sheet(const QString& destination,
                                       const std::vector<MaterialLabelData>& labels, int copies,
-                                      LabelSize size, LabelCodeMode mode, bool include_location) {
+                                      LabelSize size, LabelCodeMode mode, bool include_location,
+                                      const ProgressCallback& progress) {
     ensure_gui_application();
-    const std::vector<QRectF> positions = sized_sheet_positions(size);
-    const auto layout = [&](const MaterialLabelData& data, const QRectF& box) {
-        return sized_material_label_layout(data, box, size, mode, include_location);
-    };
-    write_sheet(destination, layouts_of(labels, positions.front(), layout), copies, positions);
+    write_sheet(
+        destination, labels.size(),
+        [&](std::size_t i, const QRectF& box) {
+            return sized_material_label_layout(labels[i], box, size, mode, include_location);
+        },
+        copies, sized_sheet_positions(size), progress);
 }
 
 void write_location_label_sheet(const QString& destination, const std::vector<LocationLabelData>& labels,
-                                int copies) {
+                                int copies, const ProgressCallback& progress) {
     ensure_gui_application();
-    const std::vector<QRectF> positions = standard_sheet_positions();
-    write_sheet(destination, layouts_of(labels, positions.front(), location_label_layout), copies, positions);
+    write_sheet(
+        destination, labels.size(),
+        [&](std::size_t i, const QRectF& box) { return location_label_layout(labels[i], box); }, copies,
+        standard_sheet_positions(), progress);
 }
 
 }  // namespace almacenario

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/maintenance/progress.h"
 #include "application/operations/inventory_operations_records.h"
 #include "infrastructure/files/code_symbols.h"
 
@@ -60,14 +61,17 @@ std::vector<QRectF> sized_sheet_positions(LabelSize size);
 
 // A4 PDF sheets; each record is printed `copies` times in a row. The file is written to a
 // temporary file beside `destination` and renamed, creating missing folders; a failure leaves any
-// earlier file untouched and raises std::runtime_error. Needs a QGuiApplication (fonts).
+// earlier file untouched and raises std::runtime_error, a cancel through `progress`
+// OperationCancelledError. Records are laid out one at a time as they are printed. Needs a
+// QGuiApplication (fonts).
 void write_material_label_sheet(const QString& destination, const std::vector<MaterialLabelData>& labels,
                                 int copies);
 void write_sized_material_label_sheet(const QString& destination,
                                       const std::vector<MaterialLabelData>& labels, int copies,
-                                      LabelSize size, LabelCodeMode mode, bool include_location);
+                                      LabelSize size, LabelCodeMode mode, bool include_location,
+                                      const ProgressCallback& progress = {});
 void write_location_label_sheet(const QString& destination, const std::vector<LocationLabelData>& labels,
-                                int copies);
+                                int copies, const ProgressCallback& progress = {});
 
 // Smallest module widths the sheets print: thinner codes do not scan reliably.
 inline constexpr double MIN_BARCODE_MODULE_MM = 0.17;

@@ -655,19 +655,19 @@ QString SQLiteInventoryOperationsGateway::export_material_labels(const std::vect
     return destination;
 }
 
-QString SQLiteInventoryOperationsGateway::export_material_labels_custom(const std::vector<Id>& material_ids,
-                                                                        const QString& destination,
-                                                                        int copies, LabelSize size,
-                                                                        LabelCodeMode code_mode,
-                                                                        bool include_location) {
+QString SQLiteInventoryOperationsGateway::export_material_labels_custom(
+    const std::vector<Id>& material_ids, const QString& destination, int copies, LabelSize size,
+    LabelCodeMode code_mode, bool include_location, const ProgressCallback& progress) {
     const std::vector<MaterialLabelData> labels = database_->read(
         [&](Connection& connection) { return read_material_labels(connection, material_ids); });
-    write_sized_material_label_sheet(destination, labels, copies, size, code_mode, include_location);
+    write_sized_material_label_sheet(destination, labels, copies, size, code_mode, include_location,
+                                     progress);
     return destination;
 }
 
 QString SQLiteInventoryOperationsGateway::export_location_labels(const std::vector<Id>& location_ids,
-                                                                 const QString& destination, int copies) {
+                                                                 const QString& destination, int copies,
+                                                                 const ProgressCallback& progress) {
     std::vector<LocationLabelData> labels = database_->read([&](Connection& connection) {
         const LocationTree tree(connection);
         Statement rows =
@@ -698,7 +698,7 @@ QString SQLiteInventoryOperationsGateway::export_location_labels(const std::vect
     for (const auto& key : keys) {
         ordered.push_back(std::move(labels[key.second]));
     }
-    write_location_label_sheet(destination, ordered, copies);
+    write_location_label_sheet(destination, ordered, copies, progress);
     return destination;
 }
 

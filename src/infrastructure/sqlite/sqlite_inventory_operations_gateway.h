@@ -33,9 +33,9 @@ public:
                                    int copies) override;
     QString export_material_labels_custom(const std::vector<Id>& material_ids, const QString& destination,
                                           int copies, LabelSize size, LabelCodeMode code_mode,
-                                          bool include_location) override;
+                                          bool include_location, const ProgressCallback& progress) override;
     QString export_location_labels(const std::vector<Id>& location_ids, const QString& destination,
-                                   int copies) override;
+                                   int copies, const ProgressCallback& progress) override;
 
 private:
     std::shared_ptr<Database> database_;

@@ -6,6 +6,7 @@
 #include "application/operations/inventory_operations_api.h"
 #include "presentation/dialogs/error_box.h"
 #include "presentation/formatting.h"
+#include "presentation/maintenance/progress_window.h"
 #include "presentation/models/id_text_table_model.h"
 #include "presentation/operations/label_export.h"
 #include "presentation/rights.h"
@@ -33,15 +34,6 @@ const QString TITLE = QStringLiteral("Centro de etiquetas");
 // The small label leaves a barcode about 20 mm beside the QR code: most SKUs then print too thin to
 // scan and come out as plain text. The window opens on the first size that holds both codes.
 constexpr int OPENING_SIZE = 1;  // "Mediana"
-
-// Keeps the wait cursor up while a sheet is drawn (the label writer reports no progress).
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QComboBox* choice_box(QWidget* parent, const std::vector<std::pair<QString, QString>>& entries) {
     auto* combo = new QComboBox(parent);
@@ -196,16 +188,22 @@ std::optional<QString> LabelCenterDialog::generate_pdf(const QString& destinatio
     const QString target = with_pdf_suffix(destination);
     std::optional<QString> written;
     const bool done = report_errors(this, [&] {
-        WaitCursor waiting;
-        if (subject() == Subject::Materials) {
-            written = services_.operations->export_material_labels_custom(
-                ids, target, copies_->value(), size_->currentData().toString(),
-                code_mode_->currentData().toString(), include_location_->isChecked());
-        } else {
-            written = services_.operations->export_location_labels(ids, target, copies_->value());
+        ProgressWindow progress(this);
+        try {
+            if (subject() == Subject::Materials) {
+                written = services_.operations->export_material_labels_custom(
+                    ids, target, copies_->value(), size_->currentData().toString(),
+                    code_mode_->currentData().toString(), include_location_->isChecked(),
+                    progress.callback());
+            } else {
+                written = services_.operations->export_location_labels(ids, target, copies_->value(),
+                                                                       progress.callback());
+            }
+        } catch (const OperationCancelledError&) {
+            // Stopped by the user: no sheet was written and nothing needs saying.
         }
     });
-    if (!done) {
+    if (!done || !written) {
         return std::nullopt;
     }
     QMessageBox::information(this, TITLE, QStringLiteral("PDF de etiquetas generado correctamente."));
