@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <sys/resource.h>
 #include <cstdio>
 #include <memory>
 
@@ -193,6 +194,28 @@ void BM_LabelSheet2000Small_Service(benchmark::State& state) {
     state.counters["bytes_per_label"] = static_cast<double>(QFileInfo(pdf).size()) / SHEET_LABELS;
 }
 BENCHMARK(BM_LabelSheet2000Small_Service)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole of a large selection in one sheet: how much memory the sheet adds above what the process
+// already held (large labels carry the biggest codes).
+void BM_LabelSheet20000Large_Memory(benchmark::State& state) {
+    InventoryOperationsService& operations = *catalogue().operations;
+    const QString pdf = catalogue().fixture.folder.filePath(QStringLiteral("large_labels.pdf"));
+    std::vector<Id> ids;
+    for (Id id = 1; id <= 20000; ++id) {
+        ids.push_back(id);
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) {
+        operations.export_material_labels_custom(ids, pdf, 1, QStringLiteral("large"), QStringLiteral("both"),
+                                                 true);
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    state.counters["peak_growth_mb"] = static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0;
+    state.counters["pdf_mb"] = static_cast<double>(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_LabelSheet20000Large_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 2,000 outlines and three short texts each on the same grid, straight through QPdfWriter.
 void BM_LabelSheet2000Small_TextsOnly(benchmark::State& state) {
