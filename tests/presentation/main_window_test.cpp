@@ -404,7 +404,8 @@ TEST_F(MainWindowTest, ToolsMenuOpensItsWindowsAndSavedSettingsTakeEffectAtOnce)
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
     EXPECT_EQ(entries, (QStringList{QStringLiteral("Configuración"), QStringLiteral("Centro de informes"),
-                                    QStringLiteral("-"), QStringLiteral("Diagnóstico"), QStringLiteral("-"),
+                                    QStringLiteral("-"), QStringLiteral("Diagnóstico"),
+                                    QStringLiteral("Transferir a otro PC"), QStringLiteral("-"),
                                     QStringLiteral("Ayuda"), QStringLiteral("Acerca de Almacenario")}));
 
     testing::when_modal<SettingsDialog>([](SettingsDialog* dialog) {

@@ -10,11 +10,13 @@ namespace {
 
 // The fuzzers' seed inputs and every input that once found a fault (fuzz/corpus/<target>/) replayed
 // through the fuzzers' own checks, which abort on a broken property.
-TEST(FuzzRegression, StoredInputsKeepEveryPropertyOfTheMoneyAndScanParsers) {
+TEST(FuzzRegression, StoredInputsKeepEveryPropertyOfTheMoneyScanAndPackageReaders) {
     const struct {
         const char* folder;
         int (*check)(const std::uint8_t*, std::size_t);
-    } targets[] = {{"money", fuzz::money_input}, {"scan_payload", fuzz::scan_payload_input}};
+    } targets[] = {{"money", fuzz::money_input},
+                   {"scan_payload", fuzz::scan_payload_input},
+                   {"transfer_package", fuzz::transfer_package_input}};
     for (const auto& target : targets) {
         const QDir folder(QStringLiteral(ALMACENARIO_FUZZ_CORPUS "/") + QLatin1String(target.folder));
         const QStringList inputs = folder.entryList(QDir::Files);

@@ -9,8 +9,10 @@
 #include "presentation/tools/auto_backup_controller.h"
 #include "presentation/tools/diagnostics_dialog.h"
 #include "presentation/tools/settings_dialog.h"
+#include "presentation/tools/transfer_dialog.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -56,6 +58,15 @@ void add_tools_actions(QMenu* menu, MainWindow& window) {
         run_dialog<DiagnosticsDialog>(owner, [&] {
             return std::make_unique<DiagnosticsDialog>(owner.paths(), owner.services().maintenance, &owner);
         });
+    });
+    add(menu, window, QStringLiteral("Transferir a otro PC"), [](MainWindow& owner) {
+        TransferDialog dialog(owner.services(), owner.paths(), &owner);
+        dialog.exec();
+        if (dialog.imported()) {
+            // The restored data are loaded by the next start.
+            owner.close_without_confirmation();
+            QCoreApplication::quit();
+        }
     });
     menu->addSeparator();
     add(menu, window, QStringLiteral("Ayuda"), [](MainWindow& owner) {
