@@ -44,7 +44,7 @@ clean:
 # The long reliability runs: 100 kills of a writer, 20 s of concurrent writers, the disk faults, and
 # 10^6 executions of every fuzz target (clang and libclang-rt-14-dev, see docs/reliability.md).
 # Figures go to build/reliability_figures.txt.
-FUZZ_TARGETS = money scan_payload spreadsheet
+FUZZ_TARGETS = money scan_payload spreadsheet transfer_package
 .PHONY: reliability
 reliability: deps
 	@command -v clang++ >/dev/null || { echo "clang++ missing: apt-get install clang libclang-rt-14-dev"; exit 1; }

@@ -9,5 +9,6 @@ namespace almacenario::fuzz {
 int money_input(const std::uint8_t* data, std::size_t size);
 int scan_payload_input(const std::uint8_t* data, std::size_t size);
 int spreadsheet_input(const std::uint8_t* data, std::size_t size);
+int transfer_package_input(const std::uint8_t* data, std::size_t size);
 
 }  // namespace almacenario::fuzz

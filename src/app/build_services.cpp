@@ -1,5 +1,6 @@
 #include "app/build_services.h"
 
+#include "app/constants.h"
 #include "application/assets/material_asset_service.h"
 #include "application/auth/auth_service.h"
 #include "application/catalog/catalog_service.h"
@@ -7,11 +8,13 @@
 #include "application/importing/material_import_service.h"
 #include "application/inventory/inventory_service.h"
 #include "application/maintenance/maintenance_service.h"
+#include "application/maintenance/transfer_service.h"
 #include "application/operations/inventory_operations_service.h"
 #include "application/reports/report_service.h"
 #include "infrastructure/database/database.h"
 #include "infrastructure/files/csv_pdf_report_exporter.h"
 #include "infrastructure/files/spreadsheet_material_import_reader.h"
+#include "infrastructure/files/transfer_package_file.h"
 #include "infrastructure/files/xlsx_inventory_exporter.h"
 #include "infrastructure/sqlite/sqlite_auth_gateway.h"
 #include "infrastructure/sqlite/sqlite_backup_gateway.h"
@@ -72,6 +75,8 @@ ApplicationServices build_services(const std::shared_ptr<Database>& database, co
     services.maintenance = std::make_shared<MaintenanceService>(
         services.catalog, services.inventory, std::make_shared<XlsxInventoryExporter>(),
         std::make_shared<SQLiteBackupGateway>(database), MaintenanceFolders{paths.backups, paths.exports});
+    services.transfer = std::make_shared<TransferService>(
+        services.maintenance, std::make_shared<ZipTransferPackage>(), paths.backups, PACKAGE_VERSION);
     services.assets = std::make_shared<MaterialAssetService>(
         wired.material_store, std::make_shared<SQLiteMaterialAssetGateway>(database));
     services.importing =

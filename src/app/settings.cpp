@@ -208,6 +208,70 @@ void remove_setting(QSettings& settings, Setting setting) {
     settings.remove(QString::fromLatin1(row_of(setting).key));
 }
 
+namespace {
+
+const QString INSTALLER_PREFIX = QStringLiteral("install/");
+
+std::optional<Setting> setting_named(const QString& key) {
+    for (const SettingRow& row : setting_rows()) {
+        if (key == QLatin1String(row.key)) {
+            return row.setting;
+        }
+    }
+    return std::nullopt;
+}
+
+// JSON knows texts, numbers and booleans; anything else travels as its text.
+QVariant portable_value(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::QString:
+            return value;
+        default:
+            return value.toString();
+    }
+}
+
+}  // namespace
+
+TransferSettings exportable_settings(const QSettings& settings) {
+    TransferSettings exported;
+    for (const QString& key : settings.allKeys()) {
+        if (key.startsWith(INSTALLER_PREFIX)) {
+            continue;
+        }
+        const QVariant stored = settings.value(key);
+        if (const std::optional<Setting> known = setting_named(key)) {
+            if (const std::optional<QVariant> checked = checked_setting_value(*known, stored)) {
+                exported.push_back({key, *checked});
+            }
+        } else {
+            exported.push_back({key, portable_value(stored)});
+        }
+    }
+    return exported;
+}
+
+QStringList apply_imported_settings(QSettings& settings, const TransferSettings& imported) {
+    QStringList written;
+    for (const TransferSetting& setting : imported) {
+        const std::optional<Setting> known = setting_named(setting.key);
+        if (!known || setting.key.startsWith(INSTALLER_PREFIX)) {
+            continue;
+        }
+        if (const std::optional<QVariant> checked = checked_setting_value(*known, setting.value)) {
+            settings.setValue(setting.key, *checked);
+            written << setting.key;
+        }
+    }
+    return written;
+}
+
 bool portable_mode(const PathEnvironment& environment) {
     return portable_root(environment).has_value();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_paths.h"
+#include "application/maintenance/transfer_package_port.h"
 
 #include <QSettings>
 #include <QString>
@@ -53,6 +54,16 @@ QVariant read_setting(Setting setting);
 // (std::invalid_argument) and nothing is written.
 void write_setting(QSettings& settings, Setting setting, const QVariant& value);
 void remove_setting(QSettings& settings, Setting setting);
+
+// The preferences a transfer package carries to another computer: every stored key except the
+// installer's (install/*), known settings in their checked form (a stored value that fails its check
+// is left out), other keys as they are stored.
+TransferSettings exportable_settings(const QSettings& settings);
+
+// Writes the preferences of a package: only known settings, never the installer's, and only values
+// that pass the setting's check; everything else is dropped. Returns the keys written. Keys the
+// package does not carry stay as they are. The caller flushes the store.
+QStringList apply_imported_settings(QSettings& settings, const TransferSettings& imported);
 
 inline const QString PORTABLE_SETTINGS_FOLDER = QStringLiteral("settings");
 

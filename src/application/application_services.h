@@ -13,11 +13,12 @@ class CommercialApi;
 class InventoryOperationsApi;
 class AuthApi;
 class ReportApi;
+class TransferApi;
 
 // Every application service, unwrapped, as start-up wires them. Start-up keeps this record for
 // the life of the process; the user interface gets the permission-checking view of it
 // (authorize_services) instead. catalog, inventory, maintenance, assets and importing are required
-// once they exist; commercial, operations, auth and reports may be absent.
+// once they exist; commercial, operations, auth, reports and transfer may be absent.
 struct ApplicationServices {
     std::shared_ptr<CatalogApi> catalog{};
     std::shared_ptr<InventoryApi> inventory{};
@@ -28,6 +29,7 @@ struct ApplicationServices {
     std::shared_ptr<InventoryOperationsApi> operations{};
     std::shared_ptr<AuthApi> auth{};
     std::shared_ptr<ReportApi> reports{};
+    std::shared_ptr<TransferApi> transfer{};
 };
 
 }  // namespace almacenario

@@ -404,11 +404,13 @@ TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
         {SERVICE_OPERATIONS, "export_material_labels", PERM_EXPORT},
         {SERVICE_REPORTS, "movement_report", NONE},
         {SERVICE_REPORTS, "export_pdf", PERM_EXPORT},
+        {SERVICE_TRANSFER, "export_package", PERM_BACKUP},
+        {SERVICE_TRANSFER, "import_package", PERM_BACKUP},
     };
     for (const auto& s : samples) {
         EXPECT_EQ(required_permission(s.service, s.operation), s.permission) << s.operation;
     }
-    EXPECT_EQ(permission_table().size(), 29u + 6u + 7u + 3u + 28u + 13u + 5u);
+    EXPECT_EQ(permission_table().size(), 29u + 6u + 7u + 3u + 28u + 13u + 5u + 2u);
 }
 
 TEST(Authorization, AnOperationMissingFromTheTableFailsClosed) {

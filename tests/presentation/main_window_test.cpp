@@ -403,12 +403,12 @@ TEST_F(MainWindowTest, ToolsMenuOpensItsWindowsAndSavedSettingsTakeEffectAtOnce)
     for (QAction* action : window->tools_button()->menu()->actions()) {
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(entries,
-              (QStringList{QStringLiteral("Configuración"), QStringLiteral("Centro de etiquetas"),
-                           QStringLiteral("Reposición de stock"), QStringLiteral("Centro de informes"),
-                           QStringLiteral("-"), QStringLiteral("Diagnóstico"),
-                           QStringLiteral("Buscar actualizaciones"), QStringLiteral("-"),
-                           QStringLiteral("Ayuda"), QStringLiteral("Acerca de Almacenario")}));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Configuración"), QStringLiteral("Centro de etiquetas"),
+                                    QStringLiteral("Reposición de stock"),
+                                    QStringLiteral("Centro de informes"), QStringLiteral("-"),
+                                    QStringLiteral("Diagnóstico"), QStringLiteral("Buscar actualizaciones"),
+                                    QStringLiteral("Transferir a otro PC"), QStringLiteral("-"),
+                                    QStringLiteral("Ayuda"), QStringLiteral("Acerca de Almacenario")}));
 
     testing::when_modal<SettingsDialog>([](SettingsDialog* dialog) {
         dialog->language()->setCurrentIndex(dialog->language()->findData(QStringLiteral("de")));

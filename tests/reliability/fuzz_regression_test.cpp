@@ -16,7 +16,8 @@ TEST(FuzzRegression, StoredInputsKeepEveryPropertyOfTheParsers) {
         int (*check)(const std::uint8_t*, std::size_t);
     } targets[] = {{"money", fuzz::money_input},
                    {"scan_payload", fuzz::scan_payload_input},
-                   {"spreadsheet", fuzz::spreadsheet_input}};
+                   {"spreadsheet", fuzz::spreadsheet_input},
+                   {"transfer_package", fuzz::transfer_package_input}};
     for (const auto& target : targets) {
         const QDir folder(QStringLiteral(ALMACENARIO_FUZZ_CORPUS "/") + QLatin1String(target.folder));
         const QStringList inputs = folder.entryList(QDir::Files);

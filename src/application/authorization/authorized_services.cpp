@@ -10,6 +10,7 @@
 #include "application/authorization/authorized_material_asset_service.h"
 #include "application/authorization/authorized_material_import_service.h"
 #include "application/authorization/authorized_report_service.h"
+#include "application/authorization/authorized_transfer_service.h"
 
 
 namespace almacenario {
@@ -45,6 +46,9 @@ AuthorizedServices authorize_services(const ApplicationServices& services, const
     if (services.operations) {
         authorized.operations =
             std::make_shared<AuthorizedInventoryOperationsService>(services.operations, session);
+    }
+    if (services.transfer) {
+        authorized.transfer = std::make_shared<AuthorizedTransferService>(services.transfer, session);
     }
     authorized.auth = services.auth;
     authorized.session = session;

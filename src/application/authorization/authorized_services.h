@@ -16,6 +16,7 @@ class CommercialApi;
 class InventoryOperationsApi;
 class AuthApi;
 class ReportApi;
+class TransferApi;
 struct ApplicationServices;
 
 // The services as the user interface holds them after the login: each member is a
@@ -31,6 +32,7 @@ struct AuthorizedServices {
     std::shared_ptr<InventoryOperationsApi> operations{};
     std::shared_ptr<AuthApi> auth{};
     std::shared_ptr<ReportApi> reports{};
+    std::shared_ptr<TransferApi> transfer{};
     // The session the proxies are bound to; the user interface reads its rights from it. Empty for
     // services that nobody authorised (fakes in tests): every action is then offered.
     std::optional<AuthSession> session{};

@@ -70,6 +70,8 @@ std::vector<OperationPermission> _build_table() {
 
         {SERVICE_REPORTS, NONE, {"inventory_report", "movement_report", "commercial_report"}},
         {SERVICE_REPORTS, PERM_EXPORT, {"export_csv", "export_pdf"}},
+
+        {SERVICE_TRANSFER, PERM_BACKUP, {"export_package", "import_package"}},
     };
     std::vector<OperationPermission> table;
     for (const Group& group : groups) {

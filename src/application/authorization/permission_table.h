@@ -18,6 +18,7 @@ inline constexpr std::string_view SERVICE_IMPORTING = "importing";
 inline constexpr std::string_view SERVICE_COMMERCIAL = "commercial";
 inline constexpr std::string_view SERVICE_OPERATIONS = "operations";
 inline constexpr std::string_view SERVICE_REPORTS = "reports";
+inline constexpr std::string_view SERVICE_TRANSFER = "transfer";
 
 // One operation of a wrapped service and the permission it needs; an empty permission means the
 // operation runs for every session (it only reads).

@@ -12,8 +12,10 @@
 #include "presentation/tools/replenishment_dialog.h"
 #include "presentation/tools/settings_dialog.h"
 #include "presentation/tools/update_check.h"
+#include "presentation/tools/transfer_dialog.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -73,6 +75,15 @@ void add_tools_actions(QMenu* menu, MainWindow& window) {
     add(menu, window, QStringLiteral("Buscar actualizaciones"), [](MainWindow& owner) {
         // The window's own maintenance service: a user who may not back up gets the refusal here.
         check_for_updates(&owner, owner.paths(), *owner.services().maintenance, false);
+    });
+    add(menu, window, QStringLiteral("Transferir a otro PC"), [](MainWindow& owner) {
+        TransferDialog dialog(owner.services(), owner.paths(), &owner);
+        dialog.exec();
+        if (dialog.imported()) {
+            // The restored data are loaded by the next start.
+            owner.close_without_confirmation();
+            QCoreApplication::quit();
+        }
     });
     menu->addSeparator();
     add(menu, window, QStringLiteral("Ayuda"), [](MainWindow& owner) {
