@@ -16,6 +16,7 @@
 #include "presentation/page.h"
 #include "presentation/startup/first_run_dialog.h"
 #include "presentation/theme/theme.h"
+#include "support/maintenance_stub.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -424,20 +425,10 @@ TEST_F(MainWindowTest, ToolsMenuOpensItsWindowsAndSavedSettingsTakeEffectAtOnce)
 }
 
 // A maintenance service whose backups always fail.
-class FailingBackups final : public MaintenanceApi {
+class FailingBackups final : public almacenario::testing::MaintenanceStub {
 public:
     QString create_backup(const std::optional<QString>&, const ProgressCallback&) override {
         throw std::runtime_error("disco lleno");
-    }
-    void verify_backup(const QString&, const ProgressCallback&) override {}
-    QString restore_backup(const QString&, const ProgressCallback&) override { return {}; }
-    QString export_xlsx(const std::optional<QString>&, const ProgressCallback&) override { return {}; }
-    QString export_materials_csv(const std::optional<QString>&, const ProgressCallback&) override {
-        return {};
-    }
-    QString export_purchase_list(const std::optional<QString>&,
-                                 const std::vector<ReplenishmentRow>&) override {
-        return {};
     }
 };
 

@@ -13,6 +13,7 @@
 #include "infrastructure/files/zip_archive_writer.h"
 #include "presentation/i18n/translation_manager.h"
 #include "presentation/theme/theme.h"
+#include "support/maintenance_stub.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,7 +46,7 @@ void write_file(const QString& path, const QByteArray& content, const QDateTime&
 }
 
 // Writes a file that looks like a database copy, or fails with the given text.
-class FakeMaintenance final : public MaintenanceApi {
+class FakeMaintenance final : public almacenario::testing::MaintenanceStub {
 public:
     QString create_backup(const std::optional<QString>& destination,
                           const ProgressCallback& progress) override {
@@ -56,16 +57,6 @@ public:
         }
         write_file(*destination, SQLITE_HEADER + QByteArray(100, 'x'));
         return *destination;
-    }
-    void verify_backup(const QString&, const ProgressCallback&) override {}
-    QString restore_backup(const QString&, const ProgressCallback&) override { return {}; }
-    QString export_xlsx(const std::optional<QString>&, const ProgressCallback&) override { return {}; }
-    QString export_materials_csv(const std::optional<QString>&, const ProgressCallback&) override {
-        return {};
-    }
-    QString export_purchase_list(const std::optional<QString>&,
-                                 const std::vector<ReplenishmentRow>&) override {
-        return {};
     }
 
     QStringList destinations;

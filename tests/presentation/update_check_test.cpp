@@ -13,6 +13,7 @@
 #include "application/maintenance/maintenance_api.h"
 #include "application/updates/update_service.h"
 #include "presentation/main_window.h"
+#include "support/maintenance_stub.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -128,7 +129,7 @@ void write_file(const QString& path, const QByteArray& content) {
 }
 
 // Records every backup asked for; a refusal throws the permission error instead.
-class RecordingMaintenance final : public MaintenanceApi {
+class RecordingMaintenance final : public almacenario::testing::MaintenanceStub {
 public:
     QString create_backup(const std::optional<QString>& destination, const ProgressCallback&) override {
         if (refuse) {
@@ -137,16 +138,6 @@ public:
         backups << destination.value_or(QString());
         write_file(backups.back(), "copia");
         return backups.back();
-    }
-    void verify_backup(const QString&, const ProgressCallback&) override {}
-    QString restore_backup(const QString&, const ProgressCallback&) override { return {}; }
-    QString export_xlsx(const std::optional<QString>&, const ProgressCallback&) override { return {}; }
-    QString export_materials_csv(const std::optional<QString>&, const ProgressCallback&) override {
-        return {};
-    }
-    QString export_purchase_list(const std::optional<QString>&,
-                                 const std::vector<ReplenishmentRow>&) override {
-        return {};
     }
 
     QStringList backups;
