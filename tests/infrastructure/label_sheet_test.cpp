@@ -388,6 +388,12 @@ TEST_F(LabelSheets, LargeSelectionsAreReadWhole) {
                                                        true, stop_half_way),
                  OperationCancelledError);
     EXPECT_EQ(read_bytes(pdf), before);
+    // Stopped at the last report, when every label is drawn: still nothing replaces the earlier sheet.
+    const ProgressCallback stop_at_the_end = [](const ProgressStep& step) { return step.done < step.total; };
+    EXPECT_THROW(gateway.export_material_labels_custom({ids[0]}, pdf, 1, LabelSize::Small, LabelCodeMode::Qr,
+                                                       false, stop_at_the_end),
+                 OperationCancelledError);
+    EXPECT_EQ(read_bytes(pdf), before);
     Id shelf = 0;
     s.temp.db().write([&](Connection& c) {
         c.execute(QStringLiteral("INSERT INTO locations (name) VALUES ('Estante')"));

@@ -224,6 +224,7 @@ TEST_F(ZipTransferPackageTest, ADatabaseThatInflatesPastTheBoundsIsRefusedAndNot
         TransferPackageLimits limits;
         qint64 zeros;
         QString error;
+        bool claims_large_compressed_size = false;  // the directory lies, to loosen the ratio bound
     };
     const std::vector<Case> cases = {
         {"past the size bound", {.max_database_bytes = 1024 * 1024}, 8 * 1024 * 1024, TOO_LARGE},
@@ -231,6 +232,11 @@ TEST_F(ZipTransferPackageTest, ADatabaseThatInflatesPastTheBoundsIsRefusedAndNot
          {.ratio_free_bytes = 256 * 1024, .max_compression_ratio = 50},
          4 * 1024 * 1024,
          TOO_LARGE},
+        {"past the ratio bound with a false compressed size",
+         {.ratio_free_bytes = 256 * 1024, .max_compression_ratio = 50},
+         4 * 1024 * 1024,
+         TOO_LARGE,
+         true},
         {"under both bounds",
          {.ratio_free_bytes = 8 * 1024 * 1024, .max_compression_ratio = 50},
          4 * 1024 * 1024,
@@ -242,6 +248,18 @@ TEST_F(ZipTransferPackageTest, ADatabaseThatInflatesPastTheBoundsIsRefusedAndNot
         const QString package = work.filePath(QStringLiteral("bomba.kvalm"));
         ASSERT_TRUE(craft_zip(package, {manifest, {QStringLiteral("data/almacenario.db"), {}, c.zeros}}));
         ASSERT_LT(QFile(package).size(), 64 * 1024);
+        if (c.claims_large_compressed_size) {
+            QByteArray bytes = file_bytes(package);
+            const QByteArray name = QByteArrayLiteral("data/almacenario.db");
+            qsizetype header = bytes.indexOf(QByteArrayLiteral("PK\x01\x02"));
+            while (header >= 0 && bytes.mid(header + 46, name.size()) != name) {
+                header = bytes.indexOf(QByteArrayLiteral("PK\x01\x02"), header + 4);
+            }
+            ASSERT_GE(header, 0);
+            const char two_gib[4] = {'\xff', '\xff', '\xff', '\x7f'};
+            bytes.replace(header + 20, 4, QByteArray(two_gib, 4));
+            write_file(package, bytes);
+        }
         const QString destination = work.filePath(QStringLiteral("almacenario.db"));
         ZipTransferPackage reader(c.limits);
         EXPECT_EQ(testing::error_message<ValidationError>(

@@ -450,6 +450,24 @@ TEST_F(UpdateCheckTest, CancellingTheDownloadStopsQuietlyAndLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(package_path(QStringLiteral("1.3.0"))));
 }
 
+TEST_F(UpdateCheckTest, CancellingWhileTheServerSendsNothingStopsAtOnce) {
+    publish(QStringLiteral("stalled.json"), QStringLiteral("1.3.0"), address(QStringLiteral("hang/p.deb")),
+            "p");
+    UpdateCheckEnvironment stalled = environment(QStringLiteral("stalled.json"));
+    stalled.endpoint.download_timeout_ms = 20000;
+    bool cancelled = false;
+    testing::when_modal<QProgressDialog>([&](QProgressDialog* progress) {
+        cancelled = true;
+        progress->cancel();
+    });
+    check_for_updates(nullptr, paths_, maintenance_, false, stalled);
+    EXPECT_TRUE(cancelled);
+    // Stopped by the user, not by the time-out: no box at all.
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_FALSE(QFile::exists(package_path(QStringLiteral("1.3.0"))));
+}
+
 TEST_F(UpdateCheckTest, RedirectsAwayFromAllowedHostsOrToPlainHttpAreRefused) {
     const struct {
         QString target;

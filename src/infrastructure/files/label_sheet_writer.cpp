@@ -396,12 +396,13 @@ void write_sheet(const QString& destination, std::size_t count, const LayoutOf& 
         }
         painter.end();
     }
+    // The last chance to stop: once committed, the sheet has replaced any earlier file.
+    report_progress(progress, {LABEL_SHEET_STAGE, total, total});
     if (!file.commit()) {
         throw std::runtime_error(QStringLiteral("No se ha podido escribir el archivo «%1»: %2")
                                      .arg(destination, file.errorString())
                                      .toStdString());
     }
-    report_progress(progress, {LABEL_SHEET_STAGE, total, total});
 }
 
 // A label's layout holding only its rounded outline.

@@ -344,7 +344,11 @@ TransferSettings ZipTransferPackage::extract_package(const QString& source,
         (stat.valid & ZIP_STAT_SIZE) == 0) {
         throw ValidationError(DAMAGED);
     }
-    const auto compressed = static_cast<std::int64_t>(std::min<zip_uint64_t>(stat.comp_size, INT64_MAX));
+    // The compressed size comes from the archive's directory, which anyone can write: the entry's data
+    // cannot be larger than the package itself, so that bounds it.
+    const auto package_bytes = static_cast<zip_uint64_t>(std::max<qint64>(QFileInfo(source).size(), 0));
+    const auto compressed =
+        static_cast<std::int64_t>(std::min<zip_uint64_t>(std::min(stat.comp_size, package_bytes), INT64_MAX));
     // Past the free allowance, the bytes written may not outgrow the compressed size by more than the
     // ratio; the declared size is checked the same way, and neither is trusted alone.
     const std::int64_t ratio_bound =

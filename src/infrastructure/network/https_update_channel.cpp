@@ -17,6 +17,7 @@ namespace almacenario {
 namespace {
 
 constexpr int MAX_REDIRECTS = 5;
+constexpr int POLL_MS = 200;
 
 enum class Outcome { Finished, TimedOut, RedirectRefused, Stopped };
 
@@ -89,10 +90,21 @@ QNetworkRequest make_request(const UpdateEndpoint& endpoint, const QUrl& url) {
     return request;
 }
 
-// Runs one GET in a local event loop. The time-out restarts whenever data arrives; a redirect is
-// followed only to an HTTPS address on `hosts`.
+// How long a GET may wait: `timeout_ms` for the whole transfer, or, `per_wait`, for each wait for
+// data (the time-out restarts whenever data arrives or a redirect is followed).
+struct Waiting {
+    int timeout_ms = 0;
+    bool per_wait = false;
+    // Asked a few times a second while the transfer runs, data or not; false stops it (`Stopped`).
+    // While it is set the user's clicks reach the event loop, so that a progress window's
+    // "Cancelar" works even while the server is silent.
+    std::function<bool()> keep_going{};
+};
+
+// Runs one GET in a local event loop; a redirect is followed only to an HTTPS address on `hosts`.
 Transfer run_get(QNetworkAccessManager& network, const UpdateEndpoint& endpoint, const QUrl& url,
-                 const QStringList& hosts, int timeout_ms, const Sink& sink) {
+                 const QStringList& hosts, const Waiting& waiting, const Sink& sink) {
+    const int timeout_ms = waiting.timeout_ms;
     Transfer transfer;
     if (!is_allowed_update_address(url, hosts)) {
         transfer.outcome = Outcome::RedirectRefused;
@@ -115,7 +127,9 @@ Transfer run_get(QNetworkAccessManager& network, const UpdateEndpoint& endpoint,
     QObject::connect(&timer, &QTimer::timeout, reply, [&] { stop(Outcome::TimedOut); });
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& next) {
         if (is_allowed_update_address(next, hosts)) {
-            timer.start(timeout_ms);
+            if (waiting.per_wait) {
+                timer.start(timeout_ms);
+            }
             emit reply->redirectAllowed();
         } else {
             transfer.refused_address = next;
@@ -123,7 +137,9 @@ Transfer run_get(QNetworkAccessManager& network, const UpdateEndpoint& endpoint,
         }
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        timer.start(timeout_ms);
+        if (waiting.per_wait) {
+            timer.start(timeout_ms);
+        }
         if (stopping) {
             return;
         }
@@ -138,11 +154,21 @@ Transfer run_get(QNetworkAccessManager& network, const UpdateEndpoint& endpoint,
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    if (waiting.keep_going) {
+        QObject::connect(&poll, &QTimer::timeout, reply, [&] {
+            if (!stopping && !waiting.keep_going()) {
+                stop(Outcome::Stopped);
+            }
+        });
+        poll.start(POLL_MS);
+    }
     timer.start(timeout_ms);
     if (!reply->isFinished()) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(waiting.keep_going ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
     timer.stop();
+    poll.stop();
     if (!stopping) {
         transfer.error = reply->error();
         transfer.error_text = reply->errorString();
@@ -171,8 +197,8 @@ QByteArray HttpsUpdateChannel::fetch_manifest() {
     const qint64 limit = endpoint_.max_manifest_bytes;
     // Beyond the limit nothing more is read: what was read is the manifest.
     const Transfer transfer =
-        run_get(*network_, endpoint_, endpoint_.manifest_url, hosts, endpoint_.manifest_timeout_ms,
-                [&](const QByteArray& chunk, qint64, qint64) {
+        run_get(*network_, endpoint_, endpoint_.manifest_url, hosts,
+                {.timeout_ms = endpoint_.manifest_timeout_ms}, [&](const QByteArray& chunk, qint64, qint64) {
                     manifest += chunk.left(limit - manifest.size());
                     return manifest.size() < limit;
                 });
@@ -185,23 +211,33 @@ void HttpsUpdateChannel::download(const QUrl& url, QIODevice& destination, const
     bool write_failed = false;
     bool cancelled = false;
     const qint64 limit = endpoint_.max_package_bytes;
-    const Transfer transfer =
-        run_get(*network_, endpoint_, url, endpoint_.allowed_hosts, endpoint_.download_timeout_ms,
-                [&](const QByteArray& chunk, qint64 received, qint64 total) {
-                    if (received > limit || total > limit) {
-                        too_large = true;
-                        return false;
-                    }
-                    if (destination.write(chunk) != chunk.size()) {
-                        write_failed = true;
-                        return false;
-                    }
-                    if (progress && !progress(received, total)) {
-                        cancelled = true;
-                        return false;
-                    }
-                    return true;
-                });
+    qint64 received_so_far = 0;
+    qint64 expected = -1;
+    const auto keep_going = [&] {
+        if (progress && !progress(received_so_far, expected)) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    };
+    const Waiting waiting{
+        .timeout_ms = endpoint_.download_timeout_ms,
+        .per_wait = true,
+        .keep_going = progress ? std::function<bool()>(keep_going) : std::function<bool()>()};
+    const Transfer transfer = run_get(*network_, endpoint_, url, endpoint_.allowed_hosts, waiting,
+                                      [&](const QByteArray& chunk, qint64 received, qint64 total) {
+                                          received_so_far = received;
+                                          expected = total;
+                                          if (received > limit || total > limit) {
+                                              too_large = true;
+                                              return false;
+                                          }
+                                          if (destination.write(chunk) != chunk.size()) {
+                                              write_failed = true;
+                                              return false;
+                                          }
+                                          return keep_going();
+                                      });
     throw_on_failure(transfer);
     if (cancelled) {
         throw UpdateCancelled{};
