@@ -30,7 +30,8 @@ UpdateCheckEnvironment current_environment() {
     return replaced_environment() ? *replaced_environment() : default_update_check_environment();
 }
 
-// A start-up check that comes due while the user's own check waits in its event loop waits its turn.
+// One check at a time: a check asked for while another is under way (its question or progress window
+// is on screen, or it waits for the server) is not started; the one under way speaks for both.
 bool check_running = false;
 
 class BusyCursor {
