@@ -33,6 +33,31 @@ Id MovementInserter::insert(const NewMovement& movement) {
     return connection_.last_insert_id();
 }
 
+const QString LISTED_MOVEMENT_SELECT = QStringLiteral(
+    "SELECT mv.id, mv.material_id, m.sku, m.name, mv.movement_type, mv.delta, COALESCE(b.quantity, 0),"
+    " mv.reference, mv.notes, mv.created_at, mv.location_id, lp.path"
+    " FROM movements AS mv"
+    " JOIN materials AS m ON m.id = mv.material_id"
+    " LEFT JOIN stock_balances AS b ON b.material_id = mv.material_id"
+    " LEFT JOIN location_paths AS lp ON lp.id = mv.location_id");
+
+Movement listed_movement(Statement& row, double& balance) {
+    Movement movement;
+    movement.id = row.int64(0);
+    movement.material_id = row.int64(1);
+    movement.material_sku = row.text(2);
+    movement.material_name = row.text(3);
+    movement.movement_type = stored_movement_type(row.text(4));
+    movement.delta = row.real(5);
+    balance = row.real(6);
+    movement.reference = row.text(7);
+    movement.notes = row.text(8);
+    movement.created_at = row.text(9);
+    movement.location_id = row.optional_int64(10);
+    movement.location_path = row.optional_text(11);
+    return movement;
+}
+
 Id insert_movement(Connection& connection, const NewMovement& movement, const ShortfallMessages& messages) {
     return MovementInserter(connection, messages).insert(movement);
 }

@@ -33,4 +33,12 @@ private:
 // One movement through a MovementInserter.
 Id insert_movement(Connection& connection, const NewMovement& movement, const ShortfallMessages& messages);
 
+// The columns of a listed movement: the movement with its article, the article's current balance and
+// the location's path. Needs the `location_paths` table of tree_queries in the statement's WITH.
+extern const QString LISTED_MOVEMENT_SELECT;
+
+// A row of LISTED_MOVEMENT_SELECT; its resulting stock is left at 0 (it depends on the newer rows) and
+// the article's current balance is stored in `balance`.
+Movement listed_movement(Statement& row, double& balance);
+
 }  // namespace almacenario

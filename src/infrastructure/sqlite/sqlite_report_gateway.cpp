@@ -3,6 +3,7 @@
 #include "domain/stock_status.h"
 #include "domain/text_folding.h"
 #include "infrastructure/database/database.h"
+#include "infrastructure/sqlite/movement_rows.h"
 #include "infrastructure/sqlite/tree_queries.h"
 
 #include <sqlite3.h>
@@ -136,32 +137,15 @@ MovementReportPage SQLiteReportGateway::movements(const MovementReportFilter& fi
         const QString paths = tree_queries::with_recursive({tree_queries::location_paths()});
         MovementReportPage page;
 
-        Statement rows = connection.prepare(
-            paths +
-            QStringLiteral("SELECT mv.id, mv.material_id, m.sku, m.name, mv.movement_type, mv.delta,"
-                           " COALESCE(b.quantity, 0), mv.reference, mv.notes, mv.created_at, mv.location_id,"
-                           " lp.path"
-                           " FROM movements AS mv"
-                           " JOIN materials AS m ON m.id = mv.material_id"
-                           " LEFT JOIN stock_balances AS b ON b.material_id = mv.material_id"
-                           " LEFT JOIN location_paths AS lp ON lp.id = mv.location_id") +
-            conditions.where + QStringLiteral(" ORDER BY mv.created_at DESC, mv.id DESC LIMIT ?"));
+        Statement rows =
+            connection.prepare(paths + LISTED_MOVEMENT_SELECT + conditions.where +
+                               QStringLiteral(" ORDER BY mv.created_at DESC, mv.id DESC LIMIT ?"));
         rows.bind(bind_filter(rows, filter), filter.limit);
         std::unordered_map<Id, double> balances;
         while (rows.step()) {
-            Movement movement;
-            movement.id = rows.int64(0);
-            movement.material_id = rows.int64(1);
-            movement.material_sku = rows.text(2);
-            movement.material_name = rows.text(3);
-            movement.movement_type = stored_movement_type(rows.text(4));
-            movement.delta = rows.real(5);
-            balances[movement.material_id] = rows.real(6);
-            movement.reference = rows.text(7);
-            movement.notes = rows.text(8);
-            movement.created_at = rows.text(9);
-            movement.location_id = rows.optional_int64(10);
-            movement.location_path = rows.optional_text(11);
+            double balance = 0.0;
+            Movement movement = listed_movement(rows, balance);
+            balances[movement.material_id] = balance;
             page.rows.push_back(std::move(movement));
         }
         fill_resulting_stock(connection, page.rows, balances);

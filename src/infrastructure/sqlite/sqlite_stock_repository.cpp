@@ -13,18 +13,10 @@
 namespace almacenario {
 namespace {
 
-// The movement with its article, the article's current balance and the location path (the location
-// tree is computed once per query).
-const QString MOVEMENT_SELECT = QStringLiteral(
-    "SELECT mv.id, mv.material_id, m.sku, m.name, mv.movement_type, mv.delta, COALESCE(b.quantity, 0),"
-    " mv.reference, mv.notes, mv.created_at, mv.location_id, lp.path"
-    " FROM movements AS mv"
-    " JOIN materials AS m ON m.id = mv.material_id"
-    " LEFT JOIN stock_balances AS b ON b.material_id = mv.material_id"
-    " LEFT JOIN location_paths AS lp ON lp.id = mv.location_id");
-
+// The location tree is computed once per query.
 QString movement_query(const QString& condition) {
-    return tree_queries::with_recursive({tree_queries::location_paths()}) + MOVEMENT_SELECT + condition;
+    return tree_queries::with_recursive({tree_queries::location_paths()}) + LISTED_MOVEMENT_SELECT +
+           condition;
 }
 
 // What a movement read back after its insert adds to the values inserted, but the location's path.
@@ -49,21 +41,11 @@ std::vector<Movement> read_movements(Statement& rows) {
     std::vector<Movement> movements;
     std::unordered_map<Id, double> later_deltas;
     while (rows.step()) {
-        Movement movement;
-        movement.id = rows.int64(0);
-        movement.material_id = rows.int64(1);
-        movement.material_sku = rows.text(2);
-        movement.material_name = rows.text(3);
-        movement.movement_type = stored_movement_type(rows.text(4));
-        movement.delta = rows.real(5);
+        double balance = 0.0;
+        Movement movement = listed_movement(rows, balance);
         double& later = later_deltas[movement.material_id];
-        movement.resulting_stock = clamp_zero(rows.real(6) - later);
+        movement.resulting_stock = clamp_zero(balance - later);
         later += movement.delta;
-        movement.reference = rows.text(7);
-        movement.notes = rows.text(8);
-        movement.created_at = rows.text(9);
-        movement.location_id = rows.optional_int64(10);
-        movement.location_path = rows.optional_text(11);
         movements.push_back(std::move(movement));
     }
     return movements;
