@@ -174,26 +174,35 @@ void BM_BackupAndVerify_RawSqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_BackupAndVerify_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-QString import_csv(const QString& folder) {
+// With `with_stock`, every row also sets the article's opening stock.
+QString import_csv(const QString& folder, bool with_stock = false) {
     const QString path = folder + QStringLiteral("/alta.csv");
     QSaveFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write("Código;Material;Descripción;Categoría;Unidad;Ubicación;Marca;Stock mínimo\n");
+    file.write(
+        with_stock
+            ? "Código;Material;Descripción;Categoría;Unidad;Ubicación;Marca;Stock mínimo;Stock actual\n"
+            : "Código;Material;Descripción;Categoría;Unidad;Ubicación;Marca;Stock mínimo\n");
     for (int i = 0; i < IMPORT_ROWS; ++i) {
-        file.write(QStringLiteral(
-                       "IMP-%1;Artículo importado %1;Descripción %1;Categoría %2;Unidad;Nave %3 > Balda %4;"
-                       "Marca %2;%5\n")
-                       .arg(i)
-                       .arg(i % 20)
-                       .arg(i % 3)
-                       .arg(i % 10)
-                       .arg(i % 5)
-                       .toUtf8());
+        QString row =
+            QStringLiteral(
+                "IMP-%1;Artículo importado %1;Descripción %1;Categoría %2;Unidad;Nave %3 > Balda %4;"
+                "Marca %2;%5")
+                .arg(i)
+                .arg(i % 20)
+                .arg(i % 3)
+                .arg(i % 10)
+                .arg(i % 5);
+        if (with_stock) {
+            row += QStringLiteral(";%1").arg(i % 40 + 1);
+        }
+        file.write((row + QLatin1Char('\n')).toUtf8());
     }
     file.commit();
     return path;
 }
 
+// state.range(0): 1 when every row also sets its opening stock.
 void BM_Import10000_Service(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -211,7 +220,7 @@ void BM_Import10000_Service(benchmark::State& state) {
                                fixture->folder.filePath(QStringLiteral("exportaciones"))});
         MaterialImportService service(std::make_shared<SpreadsheetMaterialImportReader>(), catalog, inventory,
                                       maintenance);
-        const QString source = import_csv(fixture->folder.path());
+        const QString source = import_csv(fixture->folder.path(), state.range(0) == 1);
         const double before = peak_rss_mib();
         state.ResumeTiming();
         const MaterialImportResult result = service.execute(service.preview(source));
@@ -222,7 +231,7 @@ void BM_Import10000_Service(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Import10000_Service)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Import10000_Service)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The same 10,000 articles, categories and locations inserted on one raw connection in one transaction.
 void BM_Import10000_RawInserts(benchmark::State& state) {
@@ -293,6 +302,6 @@ int main(int argc, char** argv) {
           "BM_Workbook_RawLibxlsxwriter/iterations:3"},
          {"backup + verify of 1,000,000 movements over raw backup + integrity_check",
           "BM_BackupAndVerify_Gateway/iterations:3", "BM_BackupAndVerify_RawSqlite/iterations:3"},
-         {"import of 10,000 rows over raw inserts on one connection", "BM_Import10000_Service/iterations:2",
+         {"import of 10,000 rows over raw inserts on one connection", "BM_Import10000_Service/0/iterations:2",
           "BM_Import10000_RawInserts/iterations:2"}});
 }

@@ -181,6 +181,9 @@ public:
     // Records the adjustment of target minus the total, the total read inside the same write, so no
     // other writer can change it in between; nothing when the total already stands at the target.
     virtual std::optional<Movement> adjust_to_target(const StockTarget& target) = 0;
+    // The same for every target, in order, in one write: all are recorded or none. Returns how many
+    // adjustments were recorded (targets already met record nothing).
+    virtual std::size_t adjust_to_targets(const std::vector<StockTarget>& targets) = 0;
     // Newest first; no material id means the whole ledger.
     virtual std::vector<Movement> list_movements(std::optional<Id> material_id, int limit) = 0;
 };

@@ -68,6 +68,8 @@ public:
     MOCK_METHOD(Movement, register_entry, (Id, double, const MovementDetails&), (override));
     MOCK_METHOD(Movement, register_exit, (Id, double, const MovementDetails&), (override));
     MOCK_METHOD(std::optional<Movement>, set_stock, (Id, double, const MovementDetails&), (override));
+    MOCK_METHOD(std::size_t, set_stocks,
+                ((const std::vector<std::pair<Id, double>>&), const MovementDetails&), (override));
     MOCK_METHOD(std::vector<Movement>, list_movements, (const MovementQuery&), (override));
     MOCK_METHOD(DashboardSummary, get_dashboard_summary, (), (override));
 };
@@ -264,6 +266,7 @@ std::vector<OperationCase> operation_cases() {
         INVENTORY_CASE(register_entry, PERM_STOCK_MANAGE, 1, 2.0, {}),
         INVENTORY_CASE(register_exit, PERM_STOCK_MANAGE, 1, 2.0, {}),
         INVENTORY_CASE(set_stock, PERM_STOCK_MANAGE, 1, 2.0, {}),
+        INVENTORY_CASE(set_stocks, PERM_STOCK_MANAGE, {{1, 2.0}}, {}),
 
         MAINTENANCE_CASE(verify_backup, NONE, QStringLiteral("copia.db"), {}),
         MAINTENANCE_CASE(create_backup, PERM_BACKUP, std::nullopt, {}),
@@ -332,6 +335,7 @@ TEST(Authorization, WhatEachBuiltInRoleMayChange) {
     const std::set<std::string_view> stock = {"register_entry",
                                               "register_exit",
                                               "set_stock",
+                                              "set_stocks",
                                               "start_count",
                                               "set_counted_quantity",
                                               "fill_pending_with_expected",
@@ -410,7 +414,7 @@ TEST(Authorization, TheProductionTableMatchesEveryWrappedOperation) {
     for (const auto& s : samples) {
         EXPECT_EQ(required_permission(s.service, s.operation), s.permission) << s.operation;
     }
-    EXPECT_EQ(permission_table().size(), 29u + 6u + 7u + 3u + 28u + 13u + 5u + 2u);
+    EXPECT_EQ(permission_table().size(), 30u + 6u + 7u + 3u + 28u + 13u + 5u + 2u);
 }
 
 TEST(Authorization, AnOperationMissingFromTheTableFailsClosed) {

@@ -532,6 +532,42 @@ TEST_F(InventoryServiceChecks, SetStockChecksRunInOrder) {
     EXPECT_TRUE(recorded.empty());
 }
 
+TEST_F(InventoryServiceChecks, SetStocksChecksEveryTargetBeforeItsOneWrite) {
+    Material inactive = material_row(12);
+    inactive.active = false;
+    ON_CALL(*materials, get_material(ARTICLE)).WillByDefault(Return(material_row(ARTICLE, 4.0, PIECES)));
+    ON_CALL(*materials, get_material(11)).WillByDefault(Return(material_row(11, 2.0, PIECES)));
+    ON_CALL(*materials, get_material(12)).WillByDefault(Return(inactive));
+
+    // A refused target anywhere in the list: nothing reaches the store.
+    EXPECT_CALL(*stock, adjust_to_targets(_)).Times(0);
+    EXPECT_EQ(error_message<ConflictError>([&] {
+                  service.set_stocks({{ARTICLE, 6.0}, {12, 1.0}});
+              }),
+              QStringLiteral("No se puede ajustar el stock de un material inactivo."));
+    EXPECT_EQ(error_message<ValidationError>([&] {
+                  service.set_stocks({{ARTICLE, 6.0}, {11, 1.5}});
+              }),
+              QStringLiteral("La unidad 'Pieza' no admite cantidades decimales."));
+    ::testing::Mock::VerifyAndClearExpectations(stock.get());
+
+    // Targets already met are left out; the rest go to the store together, with the caller's details.
+    std::vector<StockTarget> written;
+    EXPECT_CALL(*stock, adjust_to_targets(_)).WillOnce([&](const std::vector<StockTarget>& targets) {
+        written = targets;
+        return targets.size();
+    });
+    EXPECT_EQ(service.set_stocks({{ARTICLE, 6.0}, {11, 2.0}, {11, 0.0}},
+                                 {.reference = QStringLiteral("IMPORTACION")}),
+              2u);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].material_id, ARTICLE);
+    EXPECT_EQ(written[0].quantity, 6.0);
+    EXPECT_EQ(written[1].material_id, 11);
+    EXPECT_EQ(written[1].quantity, 0.0);
+    EXPECT_EQ(written[1].reference, QStringLiteral("IMPORTACION"));
+}
+
 TEST_F(InventoryServiceChecks, MovementListLimitIsCheckedBeforeTheArticle) {
     ON_CALL(*materials, get_material(77)).WillByDefault([](Id) -> Material {
         throw NotFoundError(QStringLiteral("El material indicado no existe."));

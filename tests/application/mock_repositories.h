@@ -51,6 +51,7 @@ class MockStockRepository : public StockRepository {
 public:
     MOCK_METHOD(Movement, add_movement, (const NewMovement&), (override));
     MOCK_METHOD(std::optional<Movement>, adjust_to_target, (const StockTarget&), (override));
+    MOCK_METHOD(std::size_t, adjust_to_targets, (const std::vector<StockTarget>&), (override));
     MOCK_METHOD(std::vector<Movement>, list_movements, (std::optional<Id>, int), (override));
 };
 

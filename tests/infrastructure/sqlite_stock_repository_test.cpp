@@ -167,6 +167,28 @@ TEST_F(SqliteStockRepositoryTest, AdjustToTargetRecordsTheDifferenceToTheTotalIt
     EXPECT_EQ(first->resulting_stock, 2.5);
 }
 
+TEST_F(SqliteStockRepositoryTest, AdjustToTargetsRecordsAllInOneWriteOrNothing) {
+    add(1, "entrada", 5, 2);  // total 5, Estante 5
+    add(1, "entrada", 5);     // total 10
+
+    // The second target would take Estante below zero: the first is not kept either.
+    EXPECT_EQ(outcome([&] {
+                  stock.adjust_to_targets({{.material_id = 2, .quantity = 3},
+                                           {.material_id = 1, .quantity = 4, .location_id = 2}});
+              }),
+              QStringLiteral("InsufficientStock: ") + NEGATIVE_LOCATION);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movements"), 2.0);
+
+    // A target already met records nothing; a later target of the same article sees the earlier one.
+    EXPECT_EQ(stock.adjust_to_targets({{.material_id = 2, .quantity = 3, .reference = QStringLiteral("r")},
+                                       {.material_id = 1, .quantity = 10},
+                                       {.material_id = 2, .quantity = 1.5}}),
+              2u);
+    EXPECT_EQ(scalar("SELECT quantity FROM stock_balances WHERE material_id = 2"), 1.5);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movements WHERE material_id = 2 AND movement_type = 'ajuste'"),
+              2.0);
+}
+
 TEST_F(SqliteStockRepositoryTest, ListsNewestFirstWithEachRowsResultingStock) {
     // id: 1 A+10  2 B+4  3 A-3  4 B-1  5 A+2  6 A-9
     add(1, "entrada", 10, 2);

@@ -121,6 +121,11 @@ public:
         enter("register_exit");
         return inner_->register_exit(id, quantity, details);
     }
+    std::size_t set_stocks(const std::vector<std::pair<Id, double>>& targets,
+                           const MovementDetails& details) override {
+        enter("set_stocks");
+        return inner_->set_stocks(targets, details);
+    }
     std::optional<Movement> set_stock(Id id, double target, const MovementDetails& details) override {
         enter("set_stock");
         return inner_->set_stock(id, target, details);

@@ -69,6 +69,12 @@ Movement AuthorizedInventoryService::register_exit(Id material_id, double quanti
     return service_->register_exit(material_id, quantity, details);
 }
 
+std::size_t AuthorizedInventoryService::set_stocks(const std::vector<std::pair<Id, double>>& targets,
+                                                   const MovementDetails& details) {
+    guard_.check("set_stocks");
+    return service_->set_stocks(targets, details);
+}
+
 std::optional<Movement> AuthorizedInventoryService::set_stock(Id material_id, double target,
                                                               const MovementDetails& details) {
     guard_.check("set_stock");

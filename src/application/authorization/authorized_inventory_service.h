@@ -27,6 +27,8 @@ public:
     Movement register_exit(Id material_id, double quantity, const MovementDetails& details = {}) override;
     std::optional<Movement> set_stock(Id material_id, double target,
                                       const MovementDetails& details = {}) override;
+    std::size_t set_stocks(const std::vector<std::pair<Id, double>>& targets,
+                           const MovementDetails& details = {}) override;
 
     std::vector<Movement> list_movements(const MovementQuery& query = {}) override;
     DashboardSummary get_dashboard_summary() override;

@@ -384,18 +384,18 @@ MaterialImportResult MaterialImportService::import_records(const MaterialImportP
 
         // SKUs are unique within the file, so no later record of it looks these articles up again.
         const std::vector<Id> saved = inventory_->save_materials(batch);
+        std::vector<std::pair<Id, double>> stock_targets;
         for (std::size_t offset = 0; offset < saved.size(); ++offset) {
             const MaterialImportRecord& record = preview.records[first + offset];
             ++(batch[offset].id ? result.updated : result.created);
             if (record.current_stock) {
-                const std::optional<Movement> movement =
-                    inventory_->set_stock(saved[offset], *record.current_stock,
-                                          {.reference = QStringLiteral("IMPORTACION"),
-                                           .notes = QStringLiteral("Importación desde ") + file_name});
-                if (movement) {
-                    ++result.adjusted;
-                }
+                stock_targets.emplace_back(saved[offset], *record.current_stock);
             }
+        }
+        if (!stock_targets.empty()) {
+            result.adjusted += static_cast<int>(inventory_->set_stocks(
+                stock_targets, {.reference = QStringLiteral("IMPORTACION"),
+                                .notes = QStringLiteral("Importación desde ") + file_name}));
         }
         report_progress(progress,
                         {EXECUTING, static_cast<std::int64_t>(last), static_cast<std::int64_t>(total)});

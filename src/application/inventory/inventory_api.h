@@ -53,6 +53,10 @@ public:
     // Brings the article's total stock to `target` with one adjustment; nothing when it already is.
     virtual std::optional<Movement> set_stock(Id material_id, double target,
                                               const MovementDetails& details = {}) = 0;
+    // set_stock for each (article, target) with the same details, every check first, then one write:
+    // all adjustments are recorded or none. Returns how many were recorded.
+    virtual std::size_t set_stocks(const std::vector<std::pair<Id, double>>& targets,
+                                   const MovementDetails& details = {}) = 0;
 
     virtual std::vector<Movement> list_movements(const MovementQuery& query = {}) = 0;
     virtual DashboardSummary get_dashboard_summary() = 0;

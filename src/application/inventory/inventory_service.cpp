@@ -294,8 +294,8 @@ Movement InventoryService::register_exit(Id material_id, double quantity, const 
     return stock_->add_movement(movement(material, MovementType::Exit, -accepted, details, location_id));
 }
 
-std::optional<Movement> InventoryService::set_stock(Id material_id, double target,
-                                                    const MovementDetails& details) {
+std::optional<StockTarget> InventoryService::checked_stock_target(Id material_id, double target,
+                                                                  const MovementDetails& details) {
     const Material material = materials_->get_material(material_id);
     if (!material.active) {
         throw ConflictError(QStringLiteral("No se puede ajustar el stock de un material inactivo."));
@@ -311,11 +311,32 @@ std::optional<Movement> InventoryService::set_stock(Id material_id, double targe
     const NewMovement row = movement(material, MovementType::Adjustment, delta, details, location_id);
     // The delta above only decides whether there is anything to check and record; the store works
     // it out again from the total it reads inside its write.
-    return stock_->adjust_to_target({.material_id = material.id,
-                                     .quantity = accepted,
-                                     .reference = row.reference,
-                                     .notes = row.notes,
-                                     .location_id = row.location_id});
+    return StockTarget{.material_id = material.id,
+                       .quantity = accepted,
+                       .reference = row.reference,
+                       .notes = row.notes,
+                       .location_id = row.location_id};
+}
+
+std::optional<Movement> InventoryService::set_stock(Id material_id, double target,
+                                                    const MovementDetails& details) {
+    const std::optional<StockTarget> checked = checked_stock_target(material_id, target, details);
+    if (!checked) {
+        return std::nullopt;
+    }
+    return stock_->adjust_to_target(*checked);
+}
+
+std::size_t InventoryService::set_stocks(const std::vector<std::pair<Id, double>>& targets,
+                                         const MovementDetails& details) {
+    std::vector<StockTarget> checked;
+    checked.reserve(targets.size());
+    for (const auto& [material_id, target] : targets) {
+        if (std::optional<StockTarget> one = checked_stock_target(material_id, target, details)) {
+            checked.push_back(std::move(*one));
+        }
+    }
+    return checked.empty() ? 0 : stock_->adjust_to_targets(checked);
 }
 
 std::vector<Movement> InventoryService::list_movements(const MovementQuery& query) {

@@ -28,6 +28,8 @@ public:
     Movement register_exit(Id material_id, double quantity, const MovementDetails& details = {}) override;
     std::optional<Movement> set_stock(Id material_id, double target,
                                       const MovementDetails& details = {}) override;
+    std::size_t set_stocks(const std::vector<std::pair<Id, double>>& targets,
+                           const MovementDetails& details = {}) override;
 
     std::vector<Movement> list_movements(const MovementQuery& query = {}) override;
     DashboardSummary get_dashboard_summary() override;
@@ -37,6 +39,9 @@ private:
     Unit validate_references(std::optional<Id> category_id, Id unit_id, std::optional<Id> location_id,
                              bool active_material, ReferenceCache* cache = nullptr);
     double validate_stock_quantity(const Material& material, double quantity, const QString& field_name);
+    // Every check of set_stock; nothing when the article already holds `target`.
+    std::optional<StockTarget> checked_stock_target(Id material_id, double target,
+                                                    const MovementDetails& details);
     // The caller's location, else the article's usual one; checked to be active when there is one.
     std::optional<Id> resolve_location(const Material& material, const MovementDetails& details,
                                        const QString& inactive_message);

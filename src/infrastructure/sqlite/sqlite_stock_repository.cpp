@@ -81,6 +81,34 @@ std::optional<Movement> SQLiteStockRepository::adjust_to_target(const StockTarge
     });
 }
 
+std::size_t SQLiteStockRepository::adjust_to_targets(const std::vector<StockTarget>& targets) {
+    return translating_integrity([&] {
+        return database_->write([&](Connection& connection) {
+            Statement total = connection.prepare(QStringLiteral(
+                "SELECT COALESCE((SELECT quantity FROM stock_balances WHERE material_id = ?1), 0)"));
+            MovementInserter inserter(connection, SHORTFALL);
+            std::size_t recorded = 0;
+            for (const StockTarget& target : targets) {
+                total.reset();
+                total.bind(1, target.material_id);
+                total.step();
+                const double delta = target.quantity - total.real(0);
+                if (std::fabs(delta) <= QUANTITY_EPSILON) {
+                    continue;
+                }
+                inserter.insert({.material_id = target.material_id,
+                                 .movement_type = MovementType::Adjustment,
+                                 .delta = delta,
+                                 .reference = target.reference,
+                                 .notes = target.notes,
+                                 .location_id = target.location_id});
+                ++recorded;
+            }
+            return recorded;
+        });
+    });
+}
+
 double SQLiteStockRepository::total_stock(Connection& connection, Id material_id) {
     Statement row = connection.prepare(
         QStringLiteral("SELECT COALESCE((SELECT quantity FROM stock_balances WHERE material_id = ?1), 0)"));

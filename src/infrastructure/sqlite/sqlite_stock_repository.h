@@ -20,6 +20,7 @@ public:
     // Each row's resulting stock is the article's balance minus the deltas of its later movements.
     // Every later movement of the article is itself on the page (the page is the newest rows), so
     // the cost grows with `limit`, never with the length of the history.
+    std::size_t adjust_to_targets(const std::vector<StockTarget>& targets) override;
     std::vector<Movement> list_movements(std::optional<Id> material_id, int limit) override;
 
     // The statement behind list_movements (parameters ?1 article, ?2 limit), for plan checks.
