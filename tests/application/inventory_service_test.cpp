@@ -533,11 +533,17 @@ TEST_F(InventoryServiceChecks, SetStockChecksRunInOrder) {
 }
 
 TEST_F(InventoryServiceChecks, SetStocksChecksEveryTargetBeforeItsOneWrite) {
-    Material inactive = material_row(12);
-    inactive.active = false;
-    ON_CALL(*materials, get_material(ARTICLE)).WillByDefault(Return(material_row(ARTICLE, 4.0, PIECES)));
-    ON_CALL(*materials, get_material(11)).WillByDefault(Return(material_row(11, 2.0, PIECES)));
-    ON_CALL(*materials, get_material(12)).WillByDefault(Return(inactive));
+    // The articles are read together, on one connection.
+    EXPECT_CALL(*materials, get_material(_)).Times(0);
+    ON_CALL(*materials, get_materials(_)).WillByDefault([](const std::vector<Id>& ids) {
+        std::vector<Material> found;
+        for (const Id id : ids) {
+            found.push_back(id == ARTICLE ? material_row(ARTICLE, 4.0, PIECES)
+                                          : material_row(id, 2.0, PIECES));
+            found.back().active = id != 12;
+        }
+        return found;
+    });
 
     // A refused target anywhere in the list: nothing reaches the store.
     EXPECT_CALL(*stock, adjust_to_targets(_)).Times(0);

@@ -294,9 +294,8 @@ Movement InventoryService::register_exit(Id material_id, double quantity, const 
     return stock_->add_movement(movement(material, MovementType::Exit, -accepted, details, location_id));
 }
 
-std::optional<StockTarget> InventoryService::checked_stock_target(Id material_id, double target,
+std::optional<StockTarget> InventoryService::checked_stock_target(const Material& material, double target,
                                                                   const MovementDetails& details) {
-    const Material material = materials_->get_material(material_id);
     if (!material.active) {
         throw ConflictError(QStringLiteral("No se puede ajustar el stock de un material inactivo."));
     }
@@ -320,7 +319,8 @@ std::optional<StockTarget> InventoryService::checked_stock_target(Id material_id
 
 std::optional<Movement> InventoryService::set_stock(Id material_id, double target,
                                                     const MovementDetails& details) {
-    const std::optional<StockTarget> checked = checked_stock_target(material_id, target, details);
+    const std::optional<StockTarget> checked =
+        checked_stock_target(materials_->get_material(material_id), target, details);
     if (!checked) {
         return std::nullopt;
     }
@@ -329,10 +329,19 @@ std::optional<Movement> InventoryService::set_stock(Id material_id, double targe
 
 std::size_t InventoryService::set_stocks(const std::vector<std::pair<Id, double>>& targets,
                                          const MovementDetails& details) {
+    std::vector<Id> ids;
+    ids.reserve(targets.size());
+    for (const auto& [material_id, target] : targets) {
+        ids.push_back(material_id);
+    }
+    const std::vector<Material> found = materials_->get_materials(ids);
+    if (found.size() != targets.size()) {
+        throw NotFoundError(QStringLiteral("El material indicado no existe."));
+    }
     std::vector<StockTarget> checked;
     checked.reserve(targets.size());
-    for (const auto& [material_id, target] : targets) {
-        if (std::optional<StockTarget> one = checked_stock_target(material_id, target, details)) {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (std::optional<StockTarget> one = checked_stock_target(found[i], targets[i].second, details)) {
             checked.push_back(std::move(*one));
         }
     }

@@ -40,7 +40,7 @@ private:
                              bool active_material, ReferenceCache* cache = nullptr);
     double validate_stock_quantity(const Material& material, double quantity, const QString& field_name);
     // Every check of set_stock; nothing when the article already holds `target`.
-    std::optional<StockTarget> checked_stock_target(Id material_id, double target,
+    std::optional<StockTarget> checked_stock_target(const Material& material, double target,
                                                     const MovementDetails& details);
     // The caller's location, else the article's usual one; checked to be active when there is one.
     std::optional<Id> resolve_location(const Material& material, const MovementDetails& details,
