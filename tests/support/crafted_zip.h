@@ -31,9 +31,9 @@ inline bool craft_zip(const QString& path, const std::vector<CraftedEntry>& entr
     }
     const QString script = QStringLiteral(
         "import json, sys, zipfile\n"
-        "spec = json.load(sys.stdin)\n"
-        "with zipfile.ZipFile(spec['path'], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-        "    for e in spec['entries']:\n"
+        "request = json.load(sys.stdin)\n"
+        "with zipfile.ZipFile(request['path'], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for e in request['entries']:\n"
         "        if e['file']:\n"
         "            data = open(e['file'], 'rb').read()\n"
         "        elif e['zeros']:\n"
