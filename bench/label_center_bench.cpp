@@ -3,6 +3,7 @@
 // and "Seleccionar todo" up to the ids of the selection, each next to the bare article listing they
 // make, measured in the same run. Runs offscreen.
 #include "bench_support.h"
+#include "widget_bench.h"
 
 #include "app/build_services.h"
 #include "application/application_services.h"
@@ -123,18 +124,13 @@ BENCHMARK(BM_Replenishment_Open)->Unit(benchmark::kMillisecond);
 }  // namespace almacenario::bench
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    const int status =
-        almacenario::bench::run_with_ratios(argc, argv,
-                                            {{"label center opened / list_material_rows, 100,000 articles",
-                                              "BM_LabelCenter_Open", "BM_ListMaterialRows_Active"},
-                                             {"\"Seleccionar todo\" with its ids / list_material_rows",
-                                              "BM_LabelCenter_SelectAll", "BM_ListMaterialRows_Active"},
-                                             {"replenishment list opened / list_material_rows",
-                                              "BM_Replenishment_Open", "BM_ListMaterialRows_Active"}});
-    almacenario::bench::fixture_slot().reset();
-    return status;
+    return almacenario::bench::run_widget_benchmarks(
+        argc, argv,
+        {{"label center opened / list_material_rows, 100,000 articles", "BM_LabelCenter_Open",
+          "BM_ListMaterialRows_Active"},
+         {"\"Seleccionar todo\" with its ids / list_material_rows", "BM_LabelCenter_SelectAll",
+          "BM_ListMaterialRows_Active"},
+         {"replenishment list opened / list_material_rows", "BM_Replenishment_Open",
+          "BM_ListMaterialRows_Active"}},
+        [] { almacenario::bench::fixture_slot().reset(); });
 }

@@ -4,6 +4,7 @@
 // main window and the first show of the movements page in a new window, each next to the bare service
 // calls the page makes, measured in the same run. Runs offscreen.
 #include "bench_support.h"
+#include "widget_bench.h"
 
 #include "app/build_services.h"
 #include "application/application_services.h"
@@ -12,8 +13,8 @@
 #include "application/inventory/inventory_service.h"
 #include "presentation/main_window.h"
 #include "presentation/models/material_table_model.h"
-#include "presentation/pages/materials_page.h"
 #include "presentation/pages/material_pages_setup.h"
+#include "presentation/pages/materials_page.h"
 
 #include <benchmark/benchmark.h>
 
@@ -252,11 +253,7 @@ BENCHMARK(BM_SwitchTo_SummaryPage)->Unit(benchmark::kMillisecond);
 }  // namespace almacenario::bench
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    const int status = almacenario::bench::run_with_ratios(
+    return almacenario::bench::run_widget_benchmarks(
         argc, argv,
         {{"articles page refresh / list_material_rows, 100,000 articles", "BM_ArticlesPage_Refresh",
           "BM_ListMaterialRows_Active"},
@@ -269,8 +266,6 @@ int main(int argc, char** argv) {
          {"first show of the movements page, 1,000,000 movements (goal <= 200 ms) / its service calls",
           "BM_FirstShow_MovementsPage", "BM_MovementsPage_ServiceCalls"},
          {"switch to the summary page / its service calls", "BM_SwitchTo_SummaryPage",
-          "BM_SummaryPage_ServiceCalls"}});
-    // The window and its pages go before the application object.
-    almacenario::bench::fixture_slot().reset();
-    return status;
+          "BM_SummaryPage_ServiceCalls"}},
+        [] { almacenario::bench::fixture_slot().reset(); });
 }

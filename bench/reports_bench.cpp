@@ -9,6 +9,7 @@
 #include "bench_support.h"
 #include "infrastructure/files/csv_pdf_report_exporter.h"
 #include "presentation/reports/report_center_dialog.h"
+#include "widget_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -142,11 +143,7 @@ BENCHMARK(BM_OpenReportCenter)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace almacenario
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    return almacenario::bench::run_with_ratios(
+    return almacenario::bench::run_widget_benchmarks(
         argc, argv,
         {{"PDF of 5,000 rows (goal <= 1.5) / bare drawing of the same strings",
           "BM_ReportPdf/5000/iterations:1", "BM_BareDrawing/5000/iterations:1"},

@@ -11,6 +11,7 @@
 #include "domain/text_folding.h"
 #include "presentation/operations/physical_count_dialog.h"
 #include "presentation/operations/scan_field.h"
+#include "widget_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -134,16 +135,11 @@ BENCHMARK(BM_FilterKeystroke_PlainSearch)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace almacenario::bench
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
-    QApplication application(argc, argv);
-    const int status = almacenario::bench::run_with_ratios(
+    return almacenario::bench::run_widget_benchmarks(
         argc, argv,
         {{"scan + save in a 100,000-line count, window / service calls",
           "BM_ScanAndSave_Window/iterations:200", "BM_ScanAndSave_Services/iterations:200"},
          {"filter keystroke on 100,000 lines, window / plain search",
-          "BM_FilterKeystroke_Window/iterations:40", "BM_FilterKeystroke_PlainSearch/iterations:40"}});
-    almacenario::bench::built_window().reset();
-    return status;
+          "BM_FilterKeystroke_Window/iterations:40", "BM_FilterKeystroke_PlainSearch/iterations:40"}},
+        [] { almacenario::bench::built_window().reset(); });
 }

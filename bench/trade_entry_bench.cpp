@@ -3,6 +3,7 @@
 // listing the dialog makes; then a German translation pass over the open dialog, which must not walk
 // the articles. Runs offscreen.
 #include "bench_support.h"
+#include "widget_bench.h"
 
 #include "app/app_paths.h"
 #include "app/build_services.h"
@@ -144,16 +145,11 @@ BENCHMARK(BM_TradeEntry_GermanPass)->Unit(benchmark::kMillisecond);
 }  // namespace almacenario::bench
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    const int status =
-        almacenario::bench::run_with_ratios(argc, argv,
-                                            {{"open trade entry / list_materials, 100,000 articles",
-                                              "BM_TradeEntry_Open", "BM_ListMaterials_Active"},
-                                             {"one filter keystroke / list_materials",
-                                              "BM_TradeEntry_FilterKeystroke", "BM_ListMaterials_Active"}});
-    almacenario::bench::fixture_slot().reset();
-    return status;
+    return almacenario::bench::run_widget_benchmarks(
+        argc, argv,
+        {{"open trade entry / list_materials, 100,000 articles", "BM_TradeEntry_Open",
+          "BM_ListMaterials_Active"},
+         {"one filter keystroke / list_materials", "BM_TradeEntry_FilterKeystroke",
+          "BM_ListMaterials_Active"}},
+        [] { almacenario::bench::fixture_slot().reset(); });
 }

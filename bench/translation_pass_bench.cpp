@@ -4,6 +4,7 @@
 // walk over the same widgets and actions. Then single lookups: remembered, first sight of a filled
 // template, and first sight of an unknown text (every matcher tried).
 #include "bench_support.h"
+#include "widget_bench.h"
 
 #include "app/app_paths.h"
 #include "app/build_services.h"
@@ -15,8 +16,8 @@
 #include "presentation/i18n/translation_manager.h"
 #include "presentation/main_window.h"
 #include "presentation/models/material_table_model.h"
-#include "presentation/pages/materials_page.h"
 #include "presentation/pages/material_pages_setup.h"
+#include "presentation/pages/materials_page.h"
 #include "presentation/pages/structure_pages_setup.h"
 
 #include <benchmark/benchmark.h>
@@ -77,7 +78,8 @@ std::vector<Material> articles(int count) {
         material.location_path = QStringLiteral("Almacén principal > Estantería %1").arg(1 + index % 5);
         material.stock = index % 7;
         material.minimum_stock = 3;
-        material.stock_status = stock_status_from_word(QString::fromLatin1(STATUSES[index % 3])).value_or(StockStatus::Ok);
+        material.stock_status =
+            stock_status_from_word(QString::fromLatin1(STATUSES[index % 3])).value_or(StockStatus::Ok);
         materials.push_back(std::move(material));
     }
     return materials;
@@ -226,14 +228,9 @@ BENCHMARK(BM_TranslateNewUnknownText);
 }  // namespace almacenario::bench
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrova"));
     QCoreApplication::setApplicationName(QStringLiteral("Almacenario"));
-    using almacenario::bench::Ratio;
-    return almacenario::bench::run_with_ratios(
+    return almacenario::bench::run_widget_benchmarks(
         argc, argv,
         {{"pass with 100,000 rows / pass with none", "BM_PassArticles100k", "BM_PassArticlesEmpty"},
          {"articles page: pass / bare walk", "BM_PassArticles100k", "BM_WalkArticles100k"},
