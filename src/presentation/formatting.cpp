@@ -74,6 +74,10 @@ QString format_money_cents(std::int64_t cents, const QString& currency) {
     return (number + QLatin1Char(' ') + symbol).trimmed();
 }
 
+QString with_suffix(const QString& path, const QString& suffix) {
+    return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
+}
+
 QString text_or_dash(const QString& text) {
     return text.isEmpty() ? MISSING_TEXT : text;
 }

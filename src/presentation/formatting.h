@@ -33,6 +33,10 @@ QString movement_type_label(MovementType movement_type);
 // any other code as it is): 1250 in EUR gives "12,50 €", -110 gives "-1,10 €".
 QString format_money_cents(std::int64_t cents, const QString& currency);
 
+// A file name chosen in a save dialog with `suffix` (".pdf") appended unless it already ends so, in
+// any letter case.
+QString with_suffix(const QString& path, const QString& suffix);
+
 // "—" for a missing or empty text.
 QString text_or_dash(const QString& text);
 

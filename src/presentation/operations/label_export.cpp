@@ -2,6 +2,7 @@
 
 #include "application/operations/inventory_operations_api.h"
 #include "presentation/dialogs/error_box.h"
+#include "presentation/formatting.h"
 #include "presentation/operations/scanner_dialog.h"
 
 #include <QFileDialog>
@@ -50,7 +51,7 @@ std::optional<QString> export_labels(
 }  // namespace
 
 QString with_pdf_suffix(const QString& path) {
-    return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
+    return with_suffix(path, QStringLiteral(".pdf"));
 }
 
 std::optional<QString> export_material_labels_interactive(QWidget* parent, const AuthorizedServices& services,

@@ -4,6 +4,7 @@
 #include "app/logging.h"
 #include "app/settings.h"
 #include "application/maintenance/maintenance_api.h"
+#include "presentation/formatting.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +137,7 @@ std::vector<ArchiveEntry> support_archive_entries(const AppPaths& paths, const Q
 }
 
 QString with_zip_suffix(const QString& name) {
-    return name.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".zip");
+    return with_suffix(name, QStringLiteral(".zip"));
 }
 
 }  // namespace almacenario

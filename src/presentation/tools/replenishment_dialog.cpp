@@ -27,7 +27,7 @@ const QString EXPORT_TITLE = QStringLiteral("Exportar lista de compra");
 }  // namespace
 
 QString with_csv_suffix(const QString& path) {
-    return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".csv");
+    return with_suffix(path, QStringLiteral(".csv"));
 }
 
 ReplenishmentDialog::ReplenishmentDialog(const AuthorizedServices& services, AppPaths paths, QWidget* parent)

@@ -4,6 +4,7 @@
 #include "application/authorization/permission_table.h"
 #include "application/maintenance/transfer_api.h"
 #include "presentation/dialogs/error_box.h"
+#include "presentation/formatting.h"
 #include "presentation/i18n/translation_manager.h"
 #include "presentation/maintenance/progress_window.h"
 #include "presentation/rights.h"
@@ -46,7 +47,7 @@ bool run_with_progress(QWidget* parent, Work&& work) {
 }  // namespace
 
 QString with_package_suffix(const QString& file) {
-    return file.endsWith(PACKAGE_SUFFIX, Qt::CaseInsensitive) ? file : file + PACKAGE_SUFFIX;
+    return with_suffix(file, PACKAGE_SUFFIX);
 }
 
 TransferPrompts TransferPrompts::interactive() {
